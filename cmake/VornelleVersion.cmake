@@ -1,5 +1,5 @@
 # The program's version, written once in the file VERSION at the top of the
-# tree: MAJOR.MINOR, up to four numbers, each at most 65535 (release/version.py
+# tree: MAJOR.MINOR, up to four numbers, each at most 65535 (tools/lib/version.py
 # reads it for the release tools by the same rule). Read before project(), so
 # that it is the project's version; vornelle_version_files() then makes the
 # header and the manifest that carry it into the program, its resources and

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Packs the release zip DIST_DIR/vornelle-VERSION-win32.zip (release/version.py
+# Packs the release zip DIST_DIR/vornelle-VERSION-win32.zip (tools/lib/version.py
 # names it): the i686 exe, README.md (the user's page, release/README.md),
 # LICENSE, BUILDINFO (the commit, flags and tool versions of the build) and
 # SHA256SUMS of them, written by release/release_zip.py, the one writer of
@@ -39,7 +39,7 @@ source "$here/../tools/lib/owned.sh"
 exe=$(realpath -- "$1")
 dist=$2
 python=(python3 -I -B)
-name=$("${python[@]}" "$here/version.py" --zip-name 2>&1) || { echo "dist: $name" >&2; exit 1; }
+name=$("${python[@]}" "$here/../tools/lib/version.py" --zip-name 2>&1) || { echo "dist: $name" >&2; exit 1; }
 zip=$dist/$name
 
 fail() {

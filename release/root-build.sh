@@ -3,7 +3,7 @@
 # minimal Debian root of SUITE made from MIRROR (tools/debian-root), apt
 # installs exactly the given PACKAGE=VERSION pairs (and git, make and Python
 # at whatever version, which do not shape the exe), clones the commit from
-# REPO and builds it with the commit's own release/build-product.sh. OUT_DIR
+# REPO and builds it with the commit's own tools/build-product. OUT_DIR
 # then holds vornelle.exe and the build's BUILDINFO (the commit's own
 # release/buildinfo.py, run in the root), and the file "root" the seconds the
 # root took and its size in MB. Exit 0 when built; 3 when the mirror does not
@@ -42,7 +42,7 @@ if [ "${1:-}" = --in-root ]; then
     || { tail -n 5 /root/apt-install.log; exit 1; }
   git -c advice.detachedHead=false clone -q /root/vornelle.bundle /root/source || exit 1
   git -C /root/source -c advice.detachedHead=false checkout -q "$(cat /root/commit)" || exit 1
-  /root/source/release/build-product.sh /root/source /root/build/i686 || exit 1
+  /root/source/tools/build-product /root/source /root/build/i686 || exit 1
   cp /root/build/i686/app/vornelle.exe /root/out/vornelle.exe || exit 1
   python3 -I -B /root/source/release/buildinfo.py /root/build/i686 > /root/out/BUILDINFO
   exit $?

@@ -32,6 +32,7 @@ import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "tools", "lib"))
 from authenticode import check_signature, is_signed, unsigned_image  # noqa: E402
 from buildinfo import (buildinfo, package_versions, parse, recorded_commit,  # noqa: E402
                        recorded_packages, without_packages)
@@ -237,7 +238,7 @@ def fresh_build(repo, sha, work):
                         "-q", sha])
     if code != 0:
         raise ReleaseError("cannot check out commit %s: %s" % (sha, shown(last_words(output))))
-    code, output = run([os.path.join(HERE, "build-product.sh"), source, build],
+    code, output = run([os.path.join(source, "tools", "build-product"), source, build],
                        seconds=BUILD_SECONDS, needs=("cmake", "make"))
     if code != 0:
         raise ReleaseError("the build of commit %s failed: %s" % (sha, shown(last_words(output))))

@@ -9,8 +9,8 @@ source "$tools/lib/wait.sh"
 source "$tools/lib/window.sh"
 pid=
 # The dialog's title as a pattern: the name, three spaces, "v " and the
-# version, which release/version.py reads from the file VERSION.
-version=$(python3 -I -B "$tools/../release/version.py") || exit 1
+# version, which tools/lib/version.py reads from the file VERSION.
+version=$(python3 -I -B "$tools/lib/version.py") || exit 1
 title_pattern="^Vornelle   v ${version//./\\.}\$"
 
 if ! "$tools/has-display"; then

@@ -19,6 +19,7 @@ import unittest
 SOURCE, EXE, PARENT = (os.path.abspath(a) for a in sys.argv[1:4])
 WORK = None  # a folder of this run's own under PARENT
 sys.path.insert(0, os.path.join(SOURCE, "release"))
+sys.path.insert(0, os.path.join(SOURCE, "tools", "lib"))
 import buildinfo  # noqa: E402
 import root_rebuild  # noqa: E402
 from release_zip import SUMMED_FILES, read_release_zip, release_layout  # noqa: E402

@@ -17,7 +17,7 @@ copy=$work/copy/of/the/sources
 # build output or packages.
 tar -C "$src" --exclude=./build --exclude=./dist -cf - . | tar -C "$copy" -xf -
 
-build_product=$src/release/build-product.sh
+build_product=$src/tools/build-product
 # Build roots as `make` lays them out: the i686 folder under each.
 "$build_product" "$src" "$work/one/i686"
 "$build_product" "$copy" "$work/second-build-folder/i686"
@@ -32,7 +32,7 @@ fi
 echo "vornelle.exe: identical ($(stat -c %s "$a") bytes)"
 
 if [ -e "$src/release/README.md" ] && [ -e "$src/LICENSE" ]; then
-  name=$(python3 -I -B "$src/release/version.py" --zip-name)
+  name=$(python3 -I -B "$src/tools/lib/version.py" --zip-name)
   make -C "$src" dist BUILD="$work/one" DIST="$work/dist-one" >/dev/null
   sleep 1  # a later clock must not change the package
   make -C "$copy" dist BUILD="$work/second-build-folder" DIST="$work/dist-two" >/dev/null

@@ -125,7 +125,7 @@ later_commit() {
 }
 
 # --- make dist, signed ------------------------------------------------------
-zip_name=$(python3 -I -B "$src/release/version.py" --zip-name)
+zip_name=$(python3 -I -B "$src/tools/lib/version.py" --zip-name)
 dist=$work/dist
 signing=(SIGN_CERT="$keys/signer.pem" SIGN_KEY="$keys/signer.key" SIGN_PASS_FILE="$keys/pass"
          SIGN_CA="$keys/root.pem" SIGN_GPG_KEY="$gpg_key" SIGN_GPG_PASS_FILE="$keys/gpg-pass")

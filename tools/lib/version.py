@@ -7,7 +7,7 @@ import os
 import re
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
 VERSION_TEXT = re.compile(r"^[0-9]+(\.[0-9]+){1,3}$")
 
 
