@@ -113,8 +113,10 @@ screenshot: setup
 # $(BUILD)/bench (MinSizeRel, as released). bench and memory measure every
 # architecture in ARCHS that this machine runs (bench: RUNS and IDLE_SECONDS;
 # memory: RUNS and PRESSES); soak (PRESSES, WARMUP) and stats (COUNT, TESTS)
-# the preferred one. bench, soak and memory write their tables into the docs
-# (tools/figures).
+# the preferred one. Each writes its tables into the docs (tools/figures), only
+# at the settings and on the architecture that the table's heading names;
+# otherwise it prints them and says in one line that the docs are left as they
+# are. FIGURES=publish writes them anyway, making the settings the published ones.
 BENCH_BUILD = "$$BUILD/bench"
 bench: setup
 	@for arch in $$ARCHS; do \
