@@ -67,8 +67,10 @@ product: configure-i686
 
 build: product $(addprefix build-,$(ARCHS))
 
+# CTEST_ARGS reaches tools/test-suites through the environment, which splits it
+# into words as a shell would (quotes honoured), but never expands or runs it.
 test: build
-	@set -f; tools/test-suites "$$BUILD" "$$ARCHS" $$CTEST_ARGS
+	@tools/test-suites "$$BUILD" "$$ARCHS"
 
 # The program's own code (not tests, benchmarks or fuzz targets). cppcheck
 # checks the configuration the program is built in (GNU, 32-bit Windows);
