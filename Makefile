@@ -67,8 +67,10 @@ product: configure-i686
 
 build: product $(addprefix build-,$(ARCHS))
 
+# CTEST_ARGS reaches tools/test-suites through the environment, which splits it
+# into words as a shell would (quotes honoured), but never expands or runs it.
 test: build
-	@set -f; tools/test-suites "$$BUILD" "$$ARCHS" $$CTEST_ARGS
+	@tools/test-suites "$$BUILD" "$$ARCHS"
 
 # The program's own code (not tests, benchmarks or fuzz targets). cppcheck
 # checks the configuration the program is built in (GNU, 32-bit Windows);
@@ -113,8 +115,10 @@ screenshot: setup
 # $(BUILD)/bench (MinSizeRel, as released). bench and memory measure every
 # architecture in ARCHS that this machine runs (bench: RUNS and IDLE_SECONDS;
 # memory: RUNS and PRESSES); soak (PRESSES, WARMUP) and stats (COUNT, TESTS)
-# the preferred one. bench, soak and memory write their tables into the docs
-# (tools/figures).
+# the preferred one. Each writes its tables into the docs (tools/figures), only
+# at the settings and on the architecture that the table's heading names;
+# otherwise it prints them and says in one line that the docs are left as they
+# are. FIGURES=publish writes them anyway, making the settings the published ones.
 BENCH_BUILD = "$$BUILD/bench"
 bench: setup
 	@for arch in $$ARCHS; do \

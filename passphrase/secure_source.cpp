@@ -13,17 +13,12 @@
 
 namespace vornelle {
 
-typedef LONG(WINAPI* GenRandomFunction)(BCRYPT_ALG_HANDLE algorithm, PUCHAR buffer, ULONG size,
-                                        ULONG flags);
-
 // BCryptGenRandom of the system folder's bcrypt.dll; null until found.
-static GenRandomFunction platformGenRandom;
+static SYSTEM_FUNCTION(BCryptGenRandom) platformGenRandom;
 
 bool platform_random_fill(void* buffer, uint32_t size) {
     if (!platformGenRandom) {
-        HMODULE library = load_system_library("bcrypt.dll");
-        if (!library) return false;
-        platformGenRandom = (GenRandomFunction)(void*)GetProcAddress(library, "BCryptGenRandom");
+        platformGenRandom = GET_SYSTEM_FUNCTION("bcrypt.dll", BCryptGenRandom);
         if (!platformGenRandom) return false;
     }
     LONG status = platformGenRandom(NULL, (PUCHAR)buffer, size, BCRYPT_USE_SYSTEM_PREFERRED_RNG);

@@ -1,16 +1,12 @@
-// System-folder libraries: the search restriction through GetProcAddress, and
-// loading by name with the system-folder flag or the system folder's full path.
+// System-folder libraries: loading by name with the system-folder flag or the
+// system folder's full path, the functions found in them, and the search
+// restriction, which is one of those functions.
 #include "runtime/system_library.h"
 
 namespace vornelle {
 
-typedef BOOL(WINAPI* SetDefaultDllDirectoriesFunction)(DWORD flags);
-
 bool restrict_library_search() {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    if (!kernel) return false;
-    SetDefaultDllDirectoriesFunction restrictSearch =
-        (SetDefaultDllDirectoriesFunction)(void*)GetProcAddress(kernel, "SetDefaultDllDirectories");
+    auto restrictSearch = GET_SYSTEM_FUNCTION("kernel32.dll", SetDefaultDllDirectories);
     return restrictSearch && restrictSearch(LIBRARY_SEARCH_SYSTEM_FOLDER);
 }
 
@@ -66,6 +62,11 @@ HMODULE load_system_library(const char* name) {
     if (library || GetLastError() != ERROR_INVALID_PARAMETER) return library;
     // Windows 7 without its update knows no search flags and refuses them.
     return load_system_library_by_path(name);
+}
+
+FARPROC system_function_address(const char* library, const char* name) {
+    HMODULE module = load_system_library(library);
+    return module ? GetProcAddress(module, name) : 0;
 }
 
 }  // namespace vornelle

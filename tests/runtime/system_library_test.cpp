@@ -2,10 +2,12 @@
 // own library is found there by both ways of loading, a library beside the
 // program never is (though this process's search would find it), a name with
 // a folder in it is refused, and where the platform refuses the search flag the
-// library is loaded by the system folder's full path.
+// library is loaded by the system folder's full path; a function is found,
+// typed from its declaration, in the system folder's library only.
 #include <windows.h>
 
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,34 @@ TEST(SystemLibrary, ARefusedFlagFallsBackToTheSystemFoldersFullPath) {
         EXPECT_EQ(load_system_library(PLANTED_NAME), (HMODULE)0) << c.what;
     }
     DeleteFileA((folder_of(module_path(NULL)) + "\\" + PLANTED_NAME + ".loaded").c_str());
+}
+
+// The typed lookup: a function comes typed from its own declaration, from the
+// system folder's library; a function that library lacks, a library that is
+// not the system folder's and a name with a folder give null.
+TEST(SystemLibrary, AFunctionComesTypedFromTheSystemFoldersLibraryOnly) {
+    static_assert(
+        std::is_same<SYSTEM_FUNCTION(GetSystemDirectoryA), UINT(WINAPI*)(LPSTR, UINT)>::value,
+        "the pointer has the declaration's type");
+    auto folder = GET_SYSTEM_FUNCTION("kernel32.dll", GetSystemDirectoryA);
+    ASSERT_NE(folder, nullptr);
+    char path[MAX_PATH] = {};
+    UINT length = folder(path, sizeof path);
+    EXPECT_EQ(std::string(path, length), system_folder());
+
+    // A name with A and W forms is looked up as the headers make it.
+    HMODULE user = load_system_library("user32.dll");
+    ASSERT_NE(user, (HMODULE)0);
+    EXPECT_EQ((void*)GET_SYSTEM_FUNCTION("user32.dll", CharUpperBuff),
+              (void*)GetProcAddress(user, "CharUpperBuffA"));
+
+    EXPECT_EQ(GET_SYSTEM_FUNCTION("user32.dll", GetTickCount), nullptr);
+    EXPECT_EQ(GET_SYSTEM_FUNCTION(PLANTED_NAME, GetTickCount), nullptr);
+    std::string full = system_folder() + "\\kernel32.dll";
+    EXPECT_EQ(GET_SYSTEM_FUNCTION(full.c_str(), GetTickCount), nullptr);
+    std::string loaded = folder_of(module_path(NULL)) + "\\" + PLANTED_NAME + ".loaded";
+    EXPECT_EQ(GetFileAttributesA(loaded.c_str()), INVALID_FILE_ATTRIBUTES) << loaded;
+    DeleteFileA(loaded.c_str());
 }
 
 TEST(SystemLibrary, ANameWithAFolderIsRefused) {
