@@ -4,8 +4,9 @@
 // fresh folder of its own under the report folder, with its time limit, and
 // prints the report: the machine's head, one line per program, the summary
 // "N passed, N failed[, N skipped]"; report.txt and junit.xml hold the same.
-// Exit code 0 only when no program failed and at least one ran; 1 otherwise,
-// 2 for a usage error.
+// Exit code 0 only when no program failed and at least one passed; 1
+// otherwise, 2 for a usage error. Started by a double-click, it waits for
+// Enter before its window closes.
 //   usage: run-tests.exe [--arch i686|x86_64] [--out FOLDER] [--kit FOLDER]
 // programs.txt holds one program a line, fields split by tabs:
 //   KIND NAME LIMIT_SECONDS EXE [ARG...]   (KIND: gtest or plain; EXE and the
@@ -230,6 +231,19 @@ std::string local_time_name() {
                   now.wMinute, now.wSecond);
 }
 
+// Started by a double-click, the runner has a console of its own, which
+// would close with it: then it waits for Enter, so that the report can be
+// read. With its output going elsewhere, or a console shared with a command
+// prompt, it does not wait.
+void keep_console_open() {
+    DWORD mode = 0, processes[2];
+    if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) return;
+    if (GetConsoleProcessList(processes, 2) != 1) return;
+    printf("Press Enter to close this window.\n");
+    fflush(stdout);
+    getchar();
+}
+
 }  // namespace
 
 int main() {
@@ -313,5 +327,6 @@ int main() {
     bool written = write_file(out + "\\report.txt", report.text) &&
                    write_file(out + "\\junit.xml", junit_document(junit));
     if (!written) fprintf(stderr, "run-tests: could not write report.txt and junit.xml in %s\n", out.c_str());
+    keep_console_open();
     return tally.failed == 0 && tally.passed > 0 && written ? 0 : 1;
 }
