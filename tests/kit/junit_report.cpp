@@ -57,7 +57,7 @@ GtestCounts gtest_counts(const std::string& xml) {
 }
 
 void add_program(JunitReport* report, const std::string& arch, const std::string& program,
-                 const std::string& xml, const std::string& failure, double seconds) {
+                 const std::string& xml, const std::string& failure, bool skipped, double seconds) {
     GtestCounts counts = gtest_counts(xml);
     std::string prefix = arch + "/" + program + "/";
     if (counts.read) {
@@ -75,18 +75,21 @@ void add_program(JunitReport* report, const std::string& arch, const std::string
         report->failures += counts.failures;
         report->skipped += counts.skipped;
     }
-    if (!failure.empty() && (!counts.read || counts.failures == 0)) {
-        char time[32];
-        snprintf(time, sizeof time, "%.3f", seconds);
-        report->suites += "\n  <testsuite name=\"" + escaped(prefix + "program") +
-                          "\" tests=\"1\" failures=\"1\" errors=\"0\" time=\"" + time +
-                          "\">\n    <testcase name=\"" + escaped(program) + "\" classname=\"" +
-                          escaped(arch + "." + program) + "\" time=\"" + time +
-                          "\">\n      <failure message=\"" + escaped(failure) +
-                          "\" type=\"\"></failure>\n    </testcase>\n  </testsuite>\n";
-        report->tests += 1;
-        report->failures += 1;
-    }
+    bool failed = !failure.empty();
+    if (counts.read && (!failed || counts.failures > 0)) return;
+    char time[32];
+    snprintf(time, sizeof time, "%.3f", seconds);
+    std::string result = failed ? "      <failure message=\"" + escaped(failure) + "\" type=\"\"></failure>\n"
+                         : skipped ? "      <skipped message=\"the program skipped itself\"/>\n"
+                                   : "";
+    report->suites += "\n  <testsuite name=\"" + escaped(prefix + "program") + "\" tests=\"1\" failures=\"" +
+                      (failed ? "1" : "0") + "\" errors=\"0\" time=\"" + time +
+                      "\">\n    <testcase name=\"" + escaped(program) + "\" classname=\"" +
+                      escaped(arch + "." + program) + "\" time=\"" + time + "\">\n" + result +
+                      "    </testcase>\n  </testsuite>\n";
+    report->tests += 1;
+    report->failures += failed;
+    report->skipped += skipped && !failed;
 }
 
 std::string junit_document(const JunitReport& report) {

@@ -1,8 +1,9 @@
 // The kit's JUnit XML: each program's GoogleTest XML (--gtest_output=xml)
 // merged into one <testsuites> document, every suite's name prefixed with the
-// architecture and the program; a program that wrote no XML, or whose XML
-// shows no failure although it failed (a crash, a time-out), adds one test
-// case that fails with what happened to it.
+// architecture and the program; a program that wrote no XML (not a GoogleTest
+// program, a crash, a time-out), or whose XML shows no failure although it
+// failed, adds one test case of its own: passed, skipped or failed with what
+// happened to it.
 #pragma once
 #include <string>
 
@@ -22,9 +23,9 @@ struct JunitReport {
 };
 
 // Adds one program's results: its XML (may be empty), and when failure is
-// not empty, a failing test case that says it.
+// not empty, a failing test case that says it; skipped: it skipped itself.
 void add_program(JunitReport* report, const std::string& arch, const std::string& program,
-                 const std::string& xml, const std::string& failure, double seconds);
+                 const std::string& xml, const std::string& failure, bool skipped, double seconds);
 
 // The whole document.
 std::string junit_document(const JunitReport& report);

@@ -128,7 +128,9 @@ TEST_F(KitRunnerTest, PassingAndSkippedProgramsExitZero) {
     EXPECT_NE(line_of(report, "first").find(" passed "), std::string::npos) << report;
     EXPECT_NE(line_of(report, "nothing-to-do").find(" skipped "), std::string::npos) << report;
     EXPECT_NE(report.find("\r\n2 passed, 0 failed, 1 skipped\r\n"), std::string::npos) << report;
-    EXPECT_NE(junit.find("failures=\"0\""), std::string::npos) << junit;
+    EXPECT_NE(junit.find("<testsuites name=\"vornelle-tests\" tests=\"3\" failures=\"0\" skipped=\"1\">"),
+              std::string::npos)
+        << junit;
 }
 
 TEST_F(KitRunnerTest, FailedHungAndCrashedProgramsAreReportedAndFailTheRun) {
@@ -143,7 +145,9 @@ TEST_F(KitRunnerTest, FailedHungAndCrashedProgramsAreReportedAndFailTheRun) {
     EXPECT_NE(line_of(report, "crashes").find("0xC0000005"), std::string::npos) << report;
     EXPECT_NE(line_of(report, "passes").find(" passed "), std::string::npos) << report;
     EXPECT_NE(report.find("\r\n1 passed, 3 failed\r\n"), std::string::npos) << report;
-    EXPECT_NE(junit.find("failures=\"3\""), std::string::npos) << junit;
+    EXPECT_NE(junit.find("<testsuites name=\"vornelle-tests\" tests=\"4\" failures=\"3\" skipped=\"0\">"),
+              std::string::npos)
+        << junit;
     for (const char* name : {"fails", "hangs", "crashes"}) {
         EXPECT_NE(junit.find(std::string("<testcase name=\"") + name + "\""), std::string::npos) << junit;
     }

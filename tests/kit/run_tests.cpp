@@ -215,7 +215,7 @@ void run_one(const ProgramEntry& entry, const std::string& arch, const std::stri
     } else {
         tally->failed += 1;
     }
-    add_program(junit, arch, entry.name, xml, failure, run.seconds);
+    add_program(junit, arch, entry.name, xml, failure, status == "skipped", run.seconds);
     std::string line = format("%-7s %-10s %-28s %7.1f s", arch.c_str(), status.c_str(),
                               entry.name.c_str(), run.seconds);
     if (!tests.empty()) line += "  " + tests;
