@@ -9,8 +9,9 @@
 #               layout is .clang-format's, and cppcheck finds nothing; no file
 #               names an outside host or writes the version again; and the
 #               docs' blocks of measured figures are intact
+#   make test-kit  the tests as a zip that runs on Windows (run-tests.exe)
 #   make bench, soak, memory, stats, fuzz, screenshot, gallery, fresh-check,
-#               reprotest: on demand (below)
+#               reprotest, test-kit-figures: on demand (below)
 # ARCHS chooses the architectures to test (default: i686 x86_64); BUILD names
 # another build root (default: build), holding a folder per architecture, each
 # with its own Wine prefix; CTEST_ARGS passes options to ctest (e.g.
@@ -42,7 +43,7 @@ ifneq ($(filter-out i686 x86_64,$(ARCHS)),)
 endif
 
 .PHONY: all setup configure build test clean run dist product lint fresh-check reprotest \
-        bench soak memory stats fuzz screenshot gallery
+        bench soak memory stats fuzz screenshot gallery test-kit test-kit-figures
 
 all: build
 
@@ -195,6 +196,21 @@ fresh-check:
 # of make test).
 reprotest:
 	@tools/setup reprotest && tools/reprotest
+
+# The test kit $(DIST)/vornelle-tests-VERSION.zip, VERSION being the file of
+# that name: the i686 and x86_64 test programs that run on Windows by
+# themselves, the programs they test and run-tests.exe, which runs them on
+# Windows and reports (tools/test-kit; README.md, "Testing on Windows").
+# test-kit-figures runs it in fresh Wine prefixes and writes its size and run
+# times into README.md (tools/kit-check).
+test-kit: setup configure-i686 configure-x86_64
+	@for arch in i686 x86_64; do \
+	  cmake --build "$$BUILD/$$arch" -j 2 --target test_kit_programs >/dev/null || exit 1; \
+	done
+	@tools/test-kit "$$BUILD" "$$DIST"
+
+test-kit-figures: setup configure-i686 configure-x86_64
+	@tools/kit-check --figures "$$BUILD"
 
 # Removes the build root only when it is the project's (tools/build-root).
 clean:

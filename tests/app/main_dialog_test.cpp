@@ -417,8 +417,10 @@ BOOL WINAPI record_set_window_text(HWND window, LPCSTR text) {
 // wiped only after that call, so it is counted in the handler's frame after
 // it has returned. That holds because nothing writes there in between: the
 // test calls nothing before counting (the loops run in its own frame, above
-// the handler's), Wine runs its signal handlers on a stack of their own, and
-// no asynchronous call runs on this thread outside an alertable wait.
+// the handler's), and nothing else runs on this thread's stack meanwhile: on
+// Windows, no asynchronous call runs outside an alertable wait and nothing
+// here raises an exception; under Wine, its signal handlers run on a stack of
+// their own.
 TEST_F(MainDialogPartsTest, SuccessfulPressLeavesItsBuffersZeroed) {
     ScopedImportPatch patch("user32.dll", "SetWindowTextA", (void*)record_set_window_text);
     ASSERT_NE(patch.original, nullptr);

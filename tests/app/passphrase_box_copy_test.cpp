@@ -252,8 +252,11 @@ TEST_F(PassphraseBoxCopyTest, AFormatThePlatformWillNotRegisterLeavesTheClipboar
 }
 
 // In code page 932 (CTest starts this suite with LC_ALL=ja_JP.UTF-8, from
-// which Wine takes the code page), two of the box's characters take two bytes
-// each as 8-bit text: the selection's positions count characters.
+// which Wine takes the code page, and VORNELLE_EXPECT_ACP=932), two of the
+// box's characters take two bytes each as 8-bit text: the selection's
+// positions count characters. The system's ANSI code page is chosen for the
+// whole machine on Windows, so where it is not 932 and nobody asked for 932
+// (the test kit on a Western Windows), the tests skip and say so.
 class DoubleByteCodePageCopyTest : public PassphraseBoxCopyTest {};
 
 struct DoubleByteCase {
@@ -262,6 +265,12 @@ struct DoubleByteCase {
 };
 
 TEST_F(DoubleByteCodePageCopyTest, SelectionsCopyExactlyTheirCharacters) {
+    char expected[16] = {};
+    if (GetACP() != 932u &&
+        GetEnvironmentVariableA("VORNELLE_EXPECT_ACP", expected, sizeof expected) == 0) {
+        GTEST_SKIP() << "the system's ANSI code page is " << GetACP()
+                     << ", not 932 (Japanese): set it in Windows' region settings to run this test";
+    }
     ASSERT_EQ(GetACP(), 932u) << "not started in the double-byte code page";
     const char text[] = "AB\x93\xFA\x96\x7B" "CD";  // "AB", two CJK characters, "CD"
     const DoubleByteCase cases[] = {

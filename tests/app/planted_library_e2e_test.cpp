@@ -83,7 +83,7 @@ struct ScratchFolder {
 };
 
 std::string planted_source(const char* name) {
-    return windows_path(std::string(VORNELLE_PLANTED_DIR) + "/" + name);
+    return windows_path(VORNELLE_PLANTED_DIR) + "\\" + name;
 }
 
 // What the program did, run from a folder of its own beside the planted

@@ -14,16 +14,17 @@ source "$src/tests/support/checks.sh"
 command -v git >/dev/null || { echo "skipped: git is not installed"; exit 77; }
 new_temporary_folder work
 
-# A repository of its own holding the tool and the two pages as committed.
+# A repository of its own holding the tool and the pages as committed.
 repo="$work/a repo"
 mkdir -p "$repo/tools" "$repo/docs"
 cp "$src/tools/figures" "$repo/tools/"
 cp "$src/docs/performance.md" "$src/docs/security.md" "$repo/docs/"
+cp "$src/README.md" "$repo/"
 git() { command git -C "$repo" -c user.name=test -c user.email=test@example.invalid "$@"; }
 git init -q && git add -A && git commit -qm pages || exit 1
 head=$(git rev-parse HEAD)
 # The blocks name this repository's commit, as if measured here.
-sed -i "s/^Measured at commit \`[0-9a-f]*\`/Measured at commit \`$head\`/" "$repo"/docs/*.md
+sed -i "s/^Measured at commit \`[0-9a-f]*\`/Measured at commit \`$head\`/" "$repo"/docs/*.md "$repo/README.md"
 figures() { "$repo/tools/figures" "$@" >"$work/out" 2>"$work/err"; }
 outside_blocks() { sed '/^<!-- .*: begin -->$/,/^<!-- .*: end -->$/d' "$1"; }
 
