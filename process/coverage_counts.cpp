@@ -34,6 +34,9 @@ void start_coverage_counts() {
     for (int i = 1; __CTOR_LIST__[i]; ++i) __CTOR_LIST__[i]();
 }
 
-void write_coverage_counts() { __gcov_dump_int(); }
+void exit_process(UINT code) {
+    __gcov_dump_int();
+    ExitProcess(code);
+}
 
 }  // namespace vornelle

@@ -36,8 +36,7 @@ void run_process(MainFunction main) {
 
     if (!open_thread_states()) {
         CoUninitialize();
-        write_coverage_counts();
-        ExitProcess(PROCESS_EXIT_NO_THREAD_STATE);
+        exit_process(PROCESS_EXIT_NO_THREAD_STATE);
     }
 
     // Each layer puts its own process-wide state back: empty and unlocked,
@@ -56,8 +55,7 @@ void run_process(MainFunction main) {
     // release before the thread states.
     close_thread_states();
     CoUninitialize();
-    write_coverage_counts();
-    ExitProcess((UINT)result);
+    exit_process((UINT)result);
 }
 
 }  // namespace vornelle
