@@ -330,6 +330,25 @@ TEST_F(PassphraseBoxCopyTest, AClipboardHeldOpenElsewhereIsLeftAsItWas) {
     EXPECT_EQ(read_clipboard().text, PHRASE);
 }
 
+// A read-only box answers WM_CUT by copying: the cut copies privately, with
+// every mark, and the box keeps its text.
+TEST_F(PassphraseBoxCopyTest, ACutCopiesWithTheMarksAndTheBoxKeepsItsText) {
+    SetWindowTextA(box_, PHRASE);
+    SendMessageA(box_, EM_SETSEL, 0, -1);
+    SendMessageA(box_, WM_CUT, 0, 0);
+    ClipboardContent content = read_clipboard();
+    EXPECT_EQ(content.text, PHRASE);
+    for (const char* name : PRIVACY_FORMATS) {
+        const ClipboardFormat* mark = content.find(name);
+        ASSERT_NE(mark, nullptr) << name;
+        ASSERT_GE(mark->bytes.size(), sizeof(DWORD)) << name;
+        EXPECT_EQ(*(const DWORD*)mark->bytes.data(), 0u) << name;
+    }
+    char text[80] = {};
+    GetWindowTextA(box_, text, sizeof text);
+    EXPECT_STREQ(text, PHRASE);
+}
+
 // The platform's functions as they answer, except that call number failingCall
 // of the one patched fails as it fails on the platform (a null answer).
 int calls, failingCall;
