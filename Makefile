@@ -10,8 +10,8 @@
 #               names an outside host or writes the version again; and the
 #               docs' blocks of measured figures are intact
 #   make test-kit  the tests as a zip that runs on Windows (run-tests.exe)
-#   make bench, soak, memory, stats, fuzz, screenshot, gallery, fresh-check,
-#               reprotest, test-kit-figures: on demand (below)
+#   make bench, soak, memory, stats, coverage, fuzz, screenshot, gallery,
+#               fresh-check, reprotest, test-kit-figures: on demand (below)
 # ARCHS chooses the architectures to test (default: i686 x86_64); BUILD names
 # another build root (default: build), holding a folder per architecture, each
 # with its own Wine prefix; CTEST_ARGS passes options to ctest (e.g.
@@ -43,7 +43,7 @@ ifneq ($(filter-out i686 x86_64,$(ARCHS)),)
 endif
 
 .PHONY: all setup configure build test clean run dist product lint fresh-check reprotest \
-        bench soak memory stats fuzz screenshot gallery test-kit test-kit-figures
+        bench soak memory stats coverage fuzz screenshot gallery test-kit test-kit-figures
 
 all: build
 
@@ -142,6 +142,13 @@ soak: setup
 stats:
 	@tools/in-session --preferred --build $(BENCH_BUILD) --setup stats chi_squared draw_stream \
 	  -- bench/stats/run.sh
+
+# Line and branch coverage of the program's own code by the x86_64 suite, the
+# real vornelle.exe's runs included, in a build root of its own,
+# $(BUILD)/coverage (tools/coverage): a table per file and every branch not
+# taken, printed and written into docs/coverage.md. Not part of make test.
+coverage:
+	@tools/coverage "$$BUILD"
 
 # Fuzzing runs natively (clang, sanitizers), without Wine: FUZZ_RUNS inputs
 # per target (fuzz/run.sh).

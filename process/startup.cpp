@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "passphrase/random_source.h"
+#include "process/coverage_counts.h"
 #include "runtime/fpu.h"
 #include "runtime/guarded_call.h"
 #include "toolkit/thread_state.h"
@@ -20,6 +21,7 @@ namespace vornelle {
 const UINT PROCESS_EXIT_NO_THREAD_STATE = 255;
 
 void run_process(MainFunction main) {
+    start_coverage_counts();
     // Its answer is not looked at: nothing the program calls needs COM, and
     // shutdown calls CoUninitialize whatever it was.
     CoInitialize(NULL);
@@ -34,7 +36,7 @@ void run_process(MainFunction main) {
 
     if (!open_thread_states()) {
         CoUninitialize();
-        ExitProcess(PROCESS_EXIT_NO_THREAD_STATE);
+        exit_process(PROCESS_EXIT_NO_THREAD_STATE);
     }
 
     // Each layer puts its own process-wide state back: empty and unlocked,
@@ -53,7 +55,7 @@ void run_process(MainFunction main) {
     // release before the thread states.
     close_thread_states();
     CoUninitialize();
-    ExitProcess((UINT)result);
+    exit_process((UINT)result);
 }
 
 }  // namespace vornelle

@@ -1,8 +1,9 @@
 // Copying from a box attached in-process: texts of the code page come out as
 // the platform's own edit control copies them, also in a double-byte code
 // page; memory running out or a format the platform will not register leaves
-// the clipboard alone; attaching twice leaves one working box, and boxes with
-// different previous procedures each keep their own.
+// the clipboard alone; a copy that fails at any step leaves the clipboard without
+// the pass phrase or with it and all three marks; attaching twice leaves one
+// working box, and boxes with different previous procedures each keep their own.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -248,6 +249,177 @@ TEST_F(PassphraseBoxCopyTest, AFormatThePlatformWillNotRegisterLeavesTheClipboar
         }
         EXPECT_EQ(GetClipboardSequenceNumber(), sequence) << "the clipboard was emptied";
         EXPECT_EQ(narrow(read_clipboard().unicodeText), BEFORE);
+    }
+}
+
+const char PHRASE[] = "Zq8X0aB1cD2eF3gH4iJ5kL6mN7oP8qR9sT0uV1wX2yZ3aB4cD5eF6gH7iJ8kL9m";
+
+// What a failed copy may leave: no piece of the pass phrase (eight characters of
+// it in a row, as 8-bit or UTF-16 text, in any format), or the pass phrase with
+// every mark, each holding the DWORD 0.
+::testing::AssertionResult phrase_only_with_marks(const ClipboardContent& content) {
+    if (!content.opened) return ::testing::AssertionFailure() << "the clipboard cannot be read";
+    const std::string phrase = PHRASE;
+    bool holdsPiece = false;
+    for (const ClipboardFormat& format : content.formats) {
+        std::string bytes(format.bytes.begin(), format.bytes.end());
+        for (size_t at = 0; at + 8 <= phrase.size() && !holdsPiece; ++at) {
+            std::string piece = phrase.substr(at, 8), wide;
+            for (char c : piece) wide += std::string{c, 0};
+            holdsPiece =
+                bytes.find(piece) != std::string::npos || bytes.find(wide) != std::string::npos;
+        }
+    }
+    if (!holdsPiece) return ::testing::AssertionSuccess();
+    for (const char* name : PRIVACY_FORMATS) {
+        const ClipboardFormat* mark = content.find(name);
+        if (!mark)
+            return ::testing::AssertionFailure() << "the pass phrase without the mark " << name;
+        if (mark->bytes.size() < sizeof(DWORD) || *(const DWORD*)mark->bytes.data() != 0)
+            return ::testing::AssertionFailure()
+                   << "the pass phrase with the mark " << name << " not holding the DWORD 0";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Another window, on a thread of its own, holding the clipboard open as any
+// other program may: until the holder goes.
+struct ClipboardHolder {
+    HANDLE opened = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE release = CreateEventA(NULL, TRUE, FALSE, NULL);
+    bool held = false;
+    HANDLE thread = CreateThread(NULL, 0, hold, this, 0, NULL);
+
+    static DWORD WINAPI hold(void* self) {
+        ClipboardHolder* holder = (ClipboardHolder*)self;
+        HWND window = CreateWindowExA(0, "STATIC", "holder", 0, 0, 0, 0, 0, NULL, NULL,
+                                      GetModuleHandleA(NULL), NULL);
+        holder->held = open_clipboard(window);
+        SetEvent(holder->opened);
+        WaitForSingleObject(holder->release, 30000);
+        if (holder->held) CloseClipboard();
+        DestroyWindow(window);
+        return 0;
+    }
+    bool wait_held() { return WaitForSingleObject(opened, 10000) == WAIT_OBJECT_0 && held; }
+    ~ClipboardHolder() {
+        SetEvent(release);
+        WaitForSingleObject(thread, 30000);
+        CloseHandle(thread);
+        CloseHandle(opened);
+        CloseHandle(release);
+    }
+};
+
+TEST_F(PassphraseBoxCopyTest, AClipboardHeldOpenElsewhereIsLeftAsItWas) {
+    SetWindowTextA(box_, PHRASE);
+    SendMessageA(box_, EM_SETSEL, 0, -1);
+    DWORD sequence = GetClipboardSequenceNumber();
+    {
+        ClipboardHolder holder;
+        ASSERT_TRUE(holder.wait_held()) << "the other window could not open the clipboard";
+        EXPECT_FALSE(copy_selection_privately(box_));
+        SendMessageA(box_, WM_COPY, 0, 0);
+    }
+    EXPECT_EQ(GetClipboardSequenceNumber(), sequence) << "the clipboard was changed";
+    ClipboardContent content = read_clipboard();
+    EXPECT_EQ(narrow(content.unicodeText), BEFORE);
+    EXPECT_TRUE(phrase_only_with_marks(content));
+    // Once the other window lets it go, the same copy goes through.
+    EXPECT_TRUE(copy_selection_privately(box_));
+    EXPECT_EQ(read_clipboard().text, PHRASE);
+}
+
+// A read-only box answers WM_CUT by copying: the cut copies privately, with
+// every mark, and the box keeps its text.
+TEST_F(PassphraseBoxCopyTest, ACutCopiesWithTheMarksAndTheBoxKeepsItsText) {
+    SetWindowTextA(box_, PHRASE);
+    SendMessageA(box_, EM_SETSEL, 0, -1);
+    SendMessageA(box_, WM_CUT, 0, 0);
+    ClipboardContent content = read_clipboard();
+    EXPECT_EQ(content.text, PHRASE);
+    for (const char* name : PRIVACY_FORMATS) {
+        const ClipboardFormat* mark = content.find(name);
+        ASSERT_NE(mark, nullptr) << name;
+        ASSERT_GE(mark->bytes.size(), sizeof(DWORD)) << name;
+        EXPECT_EQ(*(const DWORD*)mark->bytes.data(), 0u) << name;
+    }
+    char text[80] = {};
+    GetWindowTextA(box_, text, sizeof text);
+    EXPECT_STREQ(text, PHRASE);
+}
+
+// The platform's functions as they answer, except that call number failingCall
+// of the one patched fails as it fails on the platform (a null answer).
+int calls, failingCall;
+HGLOBAL(WINAPI* platformGlobalAlloc)(UINT, SIZE_T);
+LPVOID(WINAPI* platformGlobalLock)(HGLOBAL);
+HANDLE(WINAPI* platformSetClipboardData)(UINT, HANDLE);
+HGLOBAL WINAPI failing_global_alloc(UINT flags, SIZE_T bytes) {
+    return ++calls == failingCall ? NULL : platformGlobalAlloc(flags, bytes);
+}
+LPVOID WINAPI failing_global_lock(HGLOBAL block) {
+    return ++calls == failingCall ? NULL : platformGlobalLock(block);
+}
+HANDLE WINAPI failing_set_clipboard_data(UINT format, HANDLE data) {
+    return ++calls == failingCall ? NULL : platformSetClipboardData(format, data);
+}
+
+struct FailureCase {
+    const char* what;
+    const char* library;
+    const char* function;
+    void* replacement;
+    void** original;
+    int failingCall;  // counted from the copy's start, the first being 1
+    bool emptied;     // the clipboard was already emptied when the call failed
+};
+
+const FailureCase FAILURES[] = {
+    {"no memory for the text", "kernel32.dll", "GlobalAlloc", (void*)failing_global_alloc,
+     (void**)&platformGlobalAlloc, 1, false},
+    {"the text's memory cannot be locked", "kernel32.dll", "GlobalLock", (void*)failing_global_lock,
+     (void**)&platformGlobalLock, 1, false},
+    {"no memory for the first mark", "kernel32.dll", "GlobalAlloc", (void*)failing_global_alloc,
+     (void**)&platformGlobalAlloc, 2, false},
+    {"no memory for the third mark", "kernel32.dll", "GlobalAlloc", (void*)failing_global_alloc,
+     (void**)&platformGlobalAlloc, 4, false},
+    {"the first mark cannot be set", "user32.dll", "SetClipboardData",
+     (void*)failing_set_clipboard_data, (void**)&platformSetClipboardData, 1, true},
+    {"the third mark cannot be set", "user32.dll", "SetClipboardData",
+     (void*)failing_set_clipboard_data, (void**)&platformSetClipboardData, 3, true},
+    {"the text cannot be set", "user32.dll", "SetClipboardData", (void*)failing_set_clipboard_data,
+     (void**)&platformSetClipboardData, 4, true},
+};
+
+// Nothing on the platform makes a small block's allocation or lock, or the data
+// of an open clipboard, fail on purpose, so each failure is injected into the
+// program's own import of the function. Before the clipboard is emptied, a
+// failure leaves it as it was; after, it leaves it without the text.
+TEST_F(PassphraseBoxCopyTest, ACopyThatFailsLeavesNoPassPhraseWithoutItsMarks) {
+    SetWindowTextA(box_, PHRASE);
+    for (const FailureCase& failure : FAILURES) {
+        SCOPED_TRACE(failure.what);
+        SendMessageA(box_, EM_SETSEL, 0, -1);
+        ASSERT_TRUE(put_clipboard_text(BEFORE));
+        DWORD sequence = GetClipboardSequenceNumber();
+        calls = 0;
+        failingCall = failure.failingCall;
+        {
+            ScopedImportPatch patch(failure.library, failure.function, failure.replacement);
+            ASSERT_NE(patch.original, nullptr) << failure.function << " is not imported";
+            *failure.original = patch.original;
+            EXPECT_FALSE(copy_selection_privately(box_));
+        }
+        EXPECT_GE(calls, failure.failingCall) << "the copy never reached the failing call";
+        ClipboardContent content = read_clipboard();
+        EXPECT_TRUE(phrase_only_with_marks(content));
+        if (failure.emptied) {
+            EXPECT_FALSE(content.has(CF_UNICODETEXT)) << narrow(content.unicodeText);
+        } else {
+            EXPECT_EQ(GetClipboardSequenceNumber(), sequence) << "the clipboard was changed";
+            EXPECT_EQ(narrow(content.unicodeText), BEFORE);
+        }
     }
 }
 

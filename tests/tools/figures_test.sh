@@ -18,7 +18,7 @@ new_temporary_folder work
 repo="$work/a repo"
 mkdir -p "$repo/tools" "$repo/docs"
 cp "$src/tools/figures" "$repo/tools/"
-cp "$src/docs/performance.md" "$src/docs/security.md" "$repo/docs/"
+cp "$src/docs/performance.md" "$src/docs/security.md" "$src/docs/coverage.md" "$repo/docs/"
 cp "$src/README.md" "$repo/"
 git() { command git -C "$repo" -c user.name=test -c user.email=test@example.invalid "$@"; }
 git init -q && git add -A && git commit -qm pages || exit 1
