@@ -10,7 +10,9 @@ runner=() runner_name=$(id -un) runner_cache=${XDG_CACHE_HOME:-$HOME/.cache}/vor
 if [ "$(id -u)" -eq 0 ]; then
   getent passwd vornelle-verify >/dev/null || skip "there is no user vornelle-verify (tools/setup makes it)"
   runner_name=vornelle-verify runner_cache=/var/lib/vornelle-verify/.cache/vornelle/roots
-  runner=(runuser -u vornelle-verify -- env HOME=/var/lib/vornelle-verify)
+  # setpriv, not runuser: it forks nothing, so the runner's process is the caller's.
+  runner=(setpriv --reuid=vornelle-verify --regid=vornelle-verify --clear-groups
+          env HOME=/var/lib/vornelle-verify)
 fi
 grep -q "^$runner_name:" /etc/subuid || skip "user $runner_name has no subordinate id range (/etc/subuid)"
 why=$("${runner[@]}" timeout 20 bwrap --unshare-all --ro-bind / / true 2>&1) \
