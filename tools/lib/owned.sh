@@ -1,17 +1,12 @@
-# Whether a folder is the caller's to act on, the one rule for every script
-# that may run as root or reads a folder given from outside (build root, DIST,
-# Wine prefix, GnuPG home, TMPDIR, a root cache). Source it, or run it:
-# tools/lib/owned.sh FOLDER [MARK] prints the refusal, exit 1.
-#
-# A folder is the caller's when it is a folder (not a link) that the caller
-# owns and that neither group nor others may write, and every folder above it
-# is owned by root or the caller and is not writable by group or others, unless
-# it carries the sticky bit (as /tmp does: others can then neither rename nor
-# replace what the caller owns there). A link above counts only when root or the
-# caller made it, and is followed. A folder that does not exist yet is the
-# caller's to make when the folders above it hold to that. A project's mark
-# (MARK, a file in the folder) counts only as a regular file, not a link, held
-# to the same ownership, of at most 64 bytes; mark_content prints its content.
+# Whether a folder from outside is the caller's to act on (build root, DIST, Wine
+# prefix, GnuPG home, TMPDIR, a root cache): one that the caller owns, not a link,
+# that neither group nor others may write, below folders each owned by root or
+# the caller and not writable by others unless sticky (as /tmp: others can then
+# neither rename nor replace what the caller owns there); a link above counts
+# when root or the caller made it. A folder not there yet is the caller's when
+# those above are. A mark (MARK, a file in it) counts only as a regular file so
+# held, of at most 64 bytes. Source it, or run tools/lib/owned.sh FOLDER [MARK]:
+# it prints the refusal, exit 1.
 
 # owned_refusal FOLDER: nothing and true when FOLDER is the caller's to act on,
 # else one line saying why and false.
