@@ -17,6 +17,10 @@ fi
 grep -q "^$runner_name:" /etc/subuid || skip "user $runner_name has no subordinate id range (/etc/subuid)"
 why=$("${runner[@]}" timeout 20 bwrap --unshare-all --ro-bind / / true 2>&1) \
   || skip "no user namespace can be made here (${why:-bwrap failed})"
+# mmdebstrap maps the subordinate ids through the set-uid newuidmap (refused, for
+# one, inside a sandbox that sets no_new_privs).
+why=$("${runner[@]}" timeout 20 unshare --map-auto --map-root-user true 2>&1) \
+  || skip "user $runner_name cannot map its subordinate ids here (${why:-unshare failed})"
 
 # runner_folder VAR: a new folder of the runner's, mode 700, removed at the end.
 runner_folder() {
