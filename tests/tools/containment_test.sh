@@ -43,7 +43,7 @@ try signal-host kill -0 "$7"
 try capability bash -c '! grep -q "^CapEff:[[:space:]]*0*$" /proc/self/status'
 try write-work touch /work/written-inside
 PROBE
-"${runner[@]}" "$src/tools/debian-root" run --root "$root" --work "$work" -- bash /work/probe \
+"${runner[@]}" "$debian_root_tool" run --root "$root" --work "$work" -- bash /work/probe \
   "$host/secret" "$port" "$address" "$mirror_host" "$mirror_address" $$ "$host_pid" >"$host/out" 2>"$host/err"
 rc=$?
 cat "$host/out"

@@ -16,7 +16,7 @@ runner_folder work
 runner_folder cache
 origin() { sed -n "s/^$1: //p" "${2%.tar}.origin"; }
 make_root() {  # ARGS...: the tarball's path in $made, exit in $status, messages in $work/err
-  made=$("${runner[@]}" "$src/tools/debian-root" make --suite "$suite" --mirror "$mirror" \
+  made=$("${runner[@]}" "$debian_root_tool" make --suite "$suite" --mirror "$mirror" \
            --cache "$cache" "$@" 2>"$work/err")
   status=$? made=${made##*$'\n'}
 }
@@ -25,7 +25,7 @@ check "... the mirror" [ "$(origin mirror "$root")" = "$mirror" ]
 check "... the archive date" grep -qE '^archive date: [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z$' "${root%.tar}.origin"
 check "... and the tarball's hash" [ "$(origin sha256 "$root")" = "$(sha256sum <"$root" | cut -d' ' -f1)" ]
 
-version=$("${runner[@]}" "$src/tools/debian-root" run --root "$root" --work "$work" -- \
+version=$("${runner[@]}" "$debian_root_tool" run --root "$root" --work "$work" -- \
             dpkg-query -W -f='${Version}' make 2>/dev/null)
 make_root --package "make=$version"
 check "a pinned root is made (make $version)" grep -q "making" "$work/err"

@@ -35,7 +35,7 @@ archive() {
 }
 for kind in SIGNED UNSIGNED; do
   archive $kind
-  out=$("${runner[@]}" "$src/tools/debian-root" make --suite "$suite" --mirror "file://$mirror" \
+  out=$("${runner[@]}" "$debian_root_tool" make --suite "$suite" --mirror "file://$mirror" \
           --cache "$cache" 2>"$gnupg/err")
   rc=$?
   what=$([ $kind = SIGNED ] && echo "signed by another key" || echo "not signed")

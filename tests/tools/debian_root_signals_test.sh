@@ -27,7 +27,7 @@ for signal in INT TERM HUP KILL; do
   "${runner[@]}" mkdir -m 700 "$work" "$tmp"
   # With INT as a terminal leaves it (a script's background job would ignore it).
   start_child setsid "${runner[@]}" TMPDIR="$tmp" bash -c 'echo $$ >"$1/caller"; shift
-    "$@"; echo "the caller goes on"' _ "$base" "$src/tools/debian-root" run --root "$root" --work "$work" \
+    "$@"; echo "the caller goes on"' _ "$base" "$debian_root_tool" run --root "$root" --work "$work" \
     -- bash -c 'touch /work/started; exec -a "vornelle-long-$0" sleep 300' $$ >/dev/null 2>&1 &
   wait_until 120 test -e "$work/started"
   caller=$(cat "$base/caller")
