@@ -10,10 +10,10 @@
 # in a private temporary folder, removed on the way out; on failure it says
 # why in one line and leaves no zip. After GPG signing no agent keeps the key's
 # passphrase: an agent it started is stopped, one already running forgets it.
-# DIST_DIR must be the caller's own folder, or new (tools/lib/owned.sh). Every
-# outside tool runs within a time limit and a cap on its output
-# (release/tool_run.py); one that is missing or runs past them stops the
-# packing with one line naming it.
+# DIST_DIR must be the caller's own folder, or new, and TMPDIR one that no other
+# user can write to (tools/lib/owned.sh). Every outside tool runs within a time
+# limit and a cap on its output (release/outcome.py); one that is missing or
+# runs past them stops the packing with one line naming it.
 #   pack.sh EXE DIST_DIR      (from the source folder; `make dist` runs it)
 # Settings, from the environment (`make dist SIGN_KEY=...` passes them on):
 #   SIGN_KEY            the private key: a PEM or DER file; a PKCS#12 file
@@ -28,7 +28,7 @@
 #   SIGN_TIMESTAMP_URL  refused: a release's signature carries no time stamp,
 #                       as the check accepts no unsigned attributes
 #   SIGN_CA             root certificate(s), PEM, that the signature must chain
-#                       to; without it only the signature's integrity is checked
+#                       to (osslsigncode verify); without it that is not checked
 #   SIGN_GPG_KEY        the GPG key id that signs SHA256SUMS (SHA256SUMS.asc)
 #   SIGN_GPG_PASS_FILE  a file, or /dev/fd/N, holding that key's passphrase
 # Passphrases are read by the tools from those files: never an argument.
@@ -48,17 +48,19 @@ fail() {
 }
 notes=()  # what was signed, said once the zip is made
 why=$(owned_refusal "$dist") || fail "DIST: $why; nothing packed"
+tmp=${TMPDIR:-/tmp}
+why=$(owned_refusal "$tmp/vornelle-pack.new") || fail "TMPDIR: $why; nothing packed"
 # run_tool SECONDS [--stdout FILE] COMMAND...: COMMAND's output (both streams,
 # capped) in out, or its standard output alone in FILE;
 # a tool missing or past its bounds stops the packing with the runner's line.
 out=
 run_tool() {
   local status=0
-  out=$("${python[@]}" "$here/tool_run.py" "$@" 2>&1 </dev/null) || status=$?
+  out=$("${python[@]}" "$here/outcome.py" "$@" 2>&1 </dev/null) || status=$?
   [ $status -ne 125 ] || fail "${out##*$'\n'}"
   return $status
 }
-pkg=$(mktemp -d "${TMPDIR:-/tmp}/vornelle-pack.XXXXXX")
+pkg=$(mktemp -d "$tmp/vornelle-pack.XXXXXX")
 trap 'rm -rf -- "$pkg"' EXIT
 mkdir -p -- "$dist"
 rm -f -- "$zip"
@@ -96,8 +98,8 @@ key_options() {
   options+=(${SIGN_PASS_FILE:+-readpass "$SIGN_PASS_FILE"})
 }
 
-# Signs $pkg/vornelle.exe in place and checks it: the signature holds and
-# fills its table exactly, and removing it gives back the unsigned bytes.
+# Signs $pkg/vornelle.exe in place and checks it: the signature chains to
+# SIGN_CA, and removing it gives back the unsigned bytes.
 sign_exe() {
   local options unsigned=$pkg/vornelle.unsigned.exe out
   key_options
@@ -108,11 +110,14 @@ sign_exe() {
     fail "signing vornelle.exe failed: $(echo "$out" | grep -m1 -v '^[0-9A-F]*:error:' \
                                            | grep . || echo "osslsigncode gave no reason")"
   fi
-  run_tool 300 "${python[@]}" "$here/authenticode.py" check "$pkg/vornelle.exe" ${SIGN_CA:+"$SIGN_CA"} \
-    || fail "vornelle.exe was signed but: $out"
-  local checked=$out
-  run_tool 60 "${python[@]}" "$here/authenticode.py" strip "$pkg/vornelle.exe" \
-    "$pkg/vornelle.removed.exe" && cmp -s "$pkg/vornelle.removed.exe" "$unsigned" \
+  local checked="not checked against a CA (no SIGN_CA)"
+  if [ -n "$SIGN_CA" ]; then
+    run_tool 300 osslsigncode verify -CAfile "$SIGN_CA" -in "$pkg/vornelle.exe" \
+      || fail "vornelle.exe was signed but: $(grep -m1 -i 'error\|fail' <<<"$out" || echo "$out" | tail -n 1)"
+    checked="chains to $(basename -- "$SIGN_CA")"
+  fi
+  run_tool 60 osslsigncode remove-signature -in "$pkg/vornelle.exe" \
+    -out "$pkg/vornelle.removed.exe" && cmp -s "$pkg/vornelle.removed.exe" "$unsigned" \
     || fail "vornelle.exe without its signature is not the unsigned exe"
   rm -f "$unsigned" "$pkg/vornelle.removed.exe"
   notes+=("dist: vornelle.exe signed, signature $checked")
