@@ -24,7 +24,7 @@ def explain(work, name, ours, theirs):
     except Failed as error:
         out = str(error).encode()
     for line in out.decode("utf-8", "replace").splitlines()[:EXPLAIN_LINES]:
-        print("verify-release:   %s" % shown(line, 160))
+        print("verify-release:   %s" % shown(line, 160), flush=True)
 
 
 def key_of(line):

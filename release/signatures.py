@@ -22,8 +22,8 @@ def new_file(path, data):
 
 
 def export_key(key, home, work):
-    """KEY's certificate alone, from copies of the caller's keyrings (home is
-    read, never written): the file that sqv or gpgv is given."""
+    """KEY's certificate alone (bytes), from copies of the caller's keyrings in
+    work (home is read, never written): what sqv or gpgv is given."""
     copy = os.path.join(work, "gnupg")
     os.mkdir(copy, 0o700)
     for name in KEYRINGS:
@@ -51,8 +51,7 @@ def export_key(key, home, work):
     if code != 0 or [r[0] for r in records].count(b"pub") != 1 or records[1][0] != b"fpr" \
             or records[1][9].decode() != key:
         raise Failed("KEY %s: your keyring gives more than that one key for it" % key, CANNOT_RUN)
-    shutil.rmtree(copy)
-    return keyring
+    return exported
 
 
 def check_sums_signature(files, keyring, work):
@@ -91,10 +90,11 @@ def check_exe_signature(exe, ca):
     """The exe's Authenticode signature holds and chains to CA (a file)."""
     code, output = run(["osslsigncode", "verify", "-CAfile", ca, "-in", exe])
     if code != 0:
-        lines = [line for line in output.splitlines() if b"rror" in line or b"failed" in line
-                 or b"MISMATCH" in line]
+        # Its first reason: OpenSSL's verify error, else its failing line.
+        lines = [line.split(b"Verify error:")[-1].strip() for line in output.splitlines()
+                 if b"Verify error:" in line or b"failed" in line or b"MISMATCH" in line]
         raise Failed("vornelle.exe: osslsigncode verify refuses its signature: %s"
-                     % last_words(b"\n".join(lines) or output))
+                     % shown(lines[0] if lines else last_words(output)))
 
 
 def check_signature_shape(signature):

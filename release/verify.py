@@ -2,11 +2,11 @@
 # Checks a release zip that anyone may have handed over (`make verify-release`)
 # as one pipeline, each stage a file: read the download, check the signatures,
 # rebuild, compare, report. Run as root, it first takes only what needs the
-# caller (the zip and CA opened, KEY exported from the caller's keyring, the
-# commit bundled from the caller's repository), then gives up root for good for
-# the vornelle-verify identity before it reads the download; run by another user,
-# it stays that user. It works in a folder of its own in TMPDIR, and every
-# process it starts ends with it. Exit codes: outcome.STATUSES.
+# caller, in memory (the zip opened, the CA, KEY exported from the caller's
+# keyring, the commit packed from the caller's repository), then gives up root
+# for good for the vornelle-verify identity before it reads the download; run by
+# another user, it stays that user. It then works in a folder of its own in
+# TMPDIR, and every process it starts ends with it. Exit codes: outcome.STATUSES.
 #   verify.py --zip ZIP [--ca CA_FILE] [--commit COMMIT] [--key FINGERPRINT]
 #             [--repo REPO] [--rebuild auto|root|no] [--mirror URL]
 import os
@@ -38,6 +38,7 @@ MIRROR = re.compile(r"^(?:https?|file)://\S+$")
 OWNED = os.path.join(HERE, "..", "tools", "lib", "owned.sh")
 IDENTITY = "vornelle-verify"
 CA_LIMIT = 1024 * 1024
+PACK_LIMIT = 256 * 1024 * 1024  # the commit with its history; the project's is a few MB
 
 
 def say(text):
@@ -85,7 +86,11 @@ def work_folder():
     other user can write to (nor a folder above it)."""
     tmp = os.path.abspath(os.environ.get("TMPDIR") or "/tmp")
     owned(os.path.join(tmp, "vornelle-verify.new"), "TMPDIR")
-    return tempfile.mkdtemp(prefix="vornelle-verify.", dir=tmp)
+    try:
+        return tempfile.mkdtemp(prefix="vornelle-verify.", dir=tmp)
+    except OSError as error:
+        raise Failed("TMPDIR: cannot make a folder in %s: %s; nothing was checked"
+                     % (shown(tmp), error.strerror), CANNOT_RUN)
 
 
 def open_file(path, what):
@@ -103,49 +108,53 @@ def git(repo, *args):
     return run(["git", "-c", "safe.directory=" + repo, "-C", repo] + list(args), merge=False)
 
 
-def take_as_caller(chosen, work):
-    """What only the caller may read: the zip (open), the CA, KEY's certificate,
-    and the commit (a bundle, its hash, its README.md and LICENSE)."""
+def take_as_caller(chosen):
+    """What only the caller may read, held in memory: the zip (open), the CA,
+    KEY's certificate (exported in a folder of its own, removed at once), the
+    commit (a pack of it and its history) with its README.md and LICENSE."""
     zip_fd = open_file(chosen["zip"], "zip")
-    ca = None
+    ca = keyring = None
     if chosen["ca"]:
         with os.fdopen(open_file(chosen["ca"], "CA file"), "rb") as file:
-            ca = new_file(os.path.join(work, "ca.pem"), file.read(CA_LIMIT))
-    keyring = None
+            ca = file.read(CA_LIMIT)
     if chosen["key"]:
         home = os.path.abspath(os.environ.get("GNUPGHOME") or os.path.expanduser("~/.gnupg"))
         owned(home, "GNUPGHOME")
-        keyring = export_key(chosen["key"], home, work)
+        scratch = work_folder()
+        try:
+            keyring = export_key(chosen["key"], home, scratch)
+        finally:
+            shutil.rmtree(scratch)
     code, out = git(chosen["repo"], "rev-parse", "--verify", "-q", "--end-of-options",
                     chosen["commit"] + "^{commit}")
     sha = out.decode(errors="replace").strip()
     if code != 0 or not HEX_COMMIT.match(sha):
         raise Failed("COMMIT %s is not a commit of %s" % (shown(chosen["commit"]),
                                                           shown(chosen["repo"])), CANNOT_RUN)
-    rebuilding = os.path.join(work, "rebuild")
-    os.mkdir(rebuilding, 0o700)
     own = {}
     for name, path in (("README.md", "release/README.md"), ("LICENSE", "LICENSE")):
-        code, own[name] = git(chosen["repo"], "cat-file", "blob", "%s:%s" % (sha, path))
-    # A bundle holds named commits: the commit's, in a repository of the check's.
-    source = os.path.join(work, "bundling.git")
-    for args in (["init", "-q", "--bare", source],
-                 ["-C", source, "fetch", "-q", "--no-tags", "--", chosen["repo"],
-                  "%s:refs/heads/release" % sha],
-                 ["-C", source, "bundle", "create", "-q",
-                  os.path.join(rebuilding, "commit.bundle"), "release"]):
-        code, out = run(["git", "-c", "safe.directory=*"] + args, seconds=300)
-        if code != 0:
-            raise Failed("cannot bundle commit %s of %s: %s" % (sha, shown(chosen["repo"]),
-                                                                last_words(out)), CANNOT_RUN)
-    shutil.rmtree(source)
+        _code, own[name] = git(chosen["repo"], "cat-file", "blob", "%s:%s" % (sha, path))
+    code, pack = run(["bash", "-c", 'echo "$1" | git -c safe.directory="$2" -C "$2" '
+                      'pack-objects --revs --stdout -q', "-", sha, chosen["repo"]],
+                     merge=False, seconds=300, cap=PACK_LIMIT)
+    if code != 0 or not pack:
+        raise Failed("cannot pack commit %s of %s" % (sha, shown(chosen["repo"])), CANNOT_RUN)
+    return zip_fd, ca, keyring, sha, own, pack
+
+
+def with_files(work, ca, keyring, sha, pack):
+    """The caller's data written in the check's folder: (CA file, keyring)."""
+    rebuilding = os.path.join(work, "rebuild")
+    os.mkdir(rebuilding, 0o700)
+    new_file(os.path.join(rebuilding, "commit.pack"), pack)
     new_file(os.path.join(rebuilding, "commit"), sha.encode() + b"\n")
-    return zip_fd, ca, keyring, sha, own
+    return (ca and new_file(os.path.join(work, "ca.pem"), ca),
+            keyring and new_file(os.path.join(work, "release-key.gpg"), keyring))
 
 
-def give_up_root(work):
-    """As root: the work folder becomes vornelle-verify's and so does this
-    process, for good (groups, group, user). Otherwise: nothing."""
+def give_up_root():
+    """As root: this process becomes vornelle-verify, for good (groups, group,
+    user). Otherwise: nothing."""
     if os.geteuid() != 0:
         return
     try:
@@ -153,9 +162,6 @@ def give_up_root(work):
     except KeyError:
         raise Failed("run as root, the check gives up root for the user %s, which set-up "
                      "makes (make setup); nothing was checked" % IDENTITY, CANNOT_RUN)
-    for folder, folders, names in os.walk(work):
-        for name in [folder] + [os.path.join(folder, n) for n in folders + names]:
-            os.lchown(name, user.pw_uid, user.pw_gid)
     os.setgroups([])
     os.setresgid(user.pw_gid, user.pw_gid, user.pw_gid)
     os.setresuid(user.pw_uid, user.pw_uid, user.pw_uid)
@@ -170,8 +176,9 @@ def give_up_root(work):
     os.environ.update(HOME=user.pw_dir, USER=IDENTITY, LOGNAME=IDENTITY)
 
 
-def pipeline(chosen, name, work, zip_fd, ca, keyring, sha, own):
+def pipeline(chosen, name, work, zip_fd, ca, keyring, sha, own, pack):
     covered, unchecked = [], []
+    ca, keyring = with_files(work, ca, keyring, sha, pack)
     files = read_download(zip_fd, name)
     say("%s: is, byte for byte, the project's packing of its entries; SHA256SUMS is "
         "sha256sum's text of them" % name)
@@ -226,10 +233,10 @@ def main(args):
     work = None
     try:
         chosen = options(args)
+        taken = take_as_caller(chosen)
+        give_up_root()
         work = work_folder()
         held = os.open(work, os.O_RDONLY | os.O_DIRECTORY)
-        taken = take_as_caller(chosen, work)
-        give_up_root(work)
         os.fchdir(held)  # the folder it made, held open, is where it works
         return pipeline(chosen, shown(os.path.basename(chosen["zip"])), work, *taken)
     except Stopped as signal_number:
