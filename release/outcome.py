@@ -7,6 +7,7 @@
 #   outcome.py SECONDS [--stdout FILE] COMMAND [ARGS...]   (for scripts: COMMAND's
 #   output, or its standard output alone in the new FILE; its exit code; 125
 #   with one line when it is missing or past its bounds)
+#   outcome.py statuses    prints the table of statuses as README.md shows it
 import os
 import selectors
 import signal
@@ -154,6 +155,11 @@ def run(args, seconds=SECONDS, cap=CAP, merge=True, env=None, cwd=None, keep_fds
 
 
 def main(args):
+    if args == ["statuses"]:
+        print("| Status | Last line | Meaning |\n|---|---|---|")
+        for status, (start, meaning) in STATUSES.items():
+            print("| %d | %s | %s |" % (status, start, meaning))
+        return 0
     into = args[2] if len(args) > 3 and args[1] == "--stdout" else None
     command = args[3:] if into else args[1:]
     if not command or not args[0].isdigit():
