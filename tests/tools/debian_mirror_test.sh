@@ -36,7 +36,7 @@ Suites: bookworm
 Components: contrib
 
 types: deb deb-src
-uris: cdrom:[Debian GNU/Linux 12]/
+uris: cdrom:[Debian-12]/
   http://mirror.example.invalid/debian
 suites: bookworm bookworm-updates
 components: main contrib

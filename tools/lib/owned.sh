@@ -32,6 +32,14 @@ owned_refusal() {
   done
 }
 
+# private_folder BASE PREFIX: makes and prints a new folder BASE/PREFIX.XXXXXX
+# (mode 700) when BASE may hold one by the rule above (TMPDIR, a cache); else
+# one line and false. /tmp serves: it is sticky.
+private_folder() {
+  owned_refusal "$1/$2.new" || return 1
+  mktemp -d -- "$1/$2.XXXXXX" || { echo "$1: cannot make a folder there"; return 1; }
+}
+
 # mark_content FOLDER MARK: the mark's content, when it is a mark that counts.
 mark_content() {
   local mark=$1/$2
