@@ -67,13 +67,13 @@ def build_in_root(work, packages, suite, mirror):
         if not mirror:
             raise not_rebuilt("no apt source of this machine names a Debian mirror "
                               "(REBUILD_MIRROR names one)")
-    pinned = ["--package=%s=%s" % pair for pair in sorted(packages.items())]
+    pinned = [word for pair in sorted(packages.items()) for word in ("--package", "%s=%s" % pair)]
     code, out = run([os.path.join(TOOLS, "debian-root"), "make", "--suite", suite, "--mirror",
                      mirror, "--cache", root_cache()] + pinned, seconds=ROOT_SECONDS, cap=2 ** 26)
     if code != 0:
         raise not_rebuilt("tools/debian-root could not make it: %s" % last_words(out))
     tarball = out.decode("utf-8", "replace").splitlines()[-1]
-    with open(tarball + ".origin", encoding="utf-8") as file:
+    with open(os.path.splitext(tarball)[0] + ".origin", encoding="utf-8") as file:
         origin = dict(line.split(": ", 1) for line in file.read().splitlines() if ": " in line)
     shutil.copy(os.path.join(HERE, "rebuild.sh"), os.path.join(work, "rebuild.sh"))
     code, out = run([os.path.join(TOOLS, "debian-root"), "run", "--root", tarball, "--work", work,
