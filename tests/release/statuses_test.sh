@@ -110,17 +110,20 @@ check "no process it started ran as root but git reading and packing the caller'
 check "no process it started after reading the zip ran as root" \
   eval '! grep -q "^root .*\(osslsigncode\|sqv\|gpgv\|rebuild.sh\|cmake\|make\|diffoscope\|debian-root\)" "$work/processes"'
 
-repacked patched 'printf "\x01" | dd of=vornelle.exe bs=1 seek=1280 conv=notrunc 2>/dev/null'
+# A changed exe with a BUILDINFO that records another version, as an attacker
+# would hand over to steer the check away from a rebuild.
+other_tools='sed -i "s/^package cmake: .*/package cmake: 3.1.0-1/" BUILDINFO'
+repacked patched 'printf "\x01" | dd of=vornelle.exe bs=1 seek=1280 conv=notrunc 2>/dev/null; '"$other_tools"
 verify "$work/patched.zip" --rebuild no
-check "REBUILD=no with a changed exe: status 3, NOT verified, not rebuilt" \
+check "REBUILD=no with a changed exe and other recorded tools: status 3, NOT verified, not rebuilt" \
   ends_with 3 "^NOT verified: patched.zip: vornelle.exe: not rebuilt because REBUILD=no"
+repacked patched 'printf "\x01" | dd of=vornelle.exe bs=1 seek=1280 conv=notrunc 2>/dev/null'
 verify "$work/patched.zip"
-check "... and rebuilt, the changed exe is refused: status 1" \
+check "... and rebuilt on the recorded tools, the changed exe is refused: status 1" \
   eval 'ends_with 1 "FAILED: vornelle.exe without its signature differs from the rebuild"'
 
 # An unsigned BUILDINFO naming other tools chooses nothing: no root is made,
 # the build is this machine's, and the zip is not verified.
-other_tools='sed -i "s/^package cmake: .*/package cmake: 3.1.0-1/" BUILDINFO'
 repacked other-tools "$other_tools"
 for rebuild in auto root; do
   sample_start
@@ -171,7 +174,7 @@ check_processes() {
   { pgrep -f -- "$work/tmp/"
     find /proc/[0-9]*/cwd -maxdepth 0 -lname "$work/tmp/*" 2>/dev/null | cut -d/ -f3; } | sort -u
 }
-rebuilding() { [ -n "$(check_processes | head -n 1)" ] && pgrep -f -- "$work/tmp/.*rebuild" >/dev/null; }
+rebuilding() { pgrep -f -- "$work/tmp/.*build" >/dev/null; }
 before=$(git -C "$repo" status --porcelain | md5sum)
 for signal in INT TERM HUP; do
   (cd "$repo" && TMPDIR=$work/tmp exec release/verify.py --zip "$zip") >"$log" 2>&1 &
