@@ -54,8 +54,10 @@ def buildinfo_differences(packed, rebuilt, origin):
     if debian and debian[0][1] > now:
         raise Failed("BUILDINFO: its Debian archive is dated %s, after today" % debian[0][1])
     if origin and debian and tuple(debian[0]) != tuple(origin):
-        raise Failed("BUILDINFO: Debian %s, archive dated %s, is not the root's (%s, %s)"
-                     % (debian[0] + tuple(origin)))
+        # The mirror gave today's archive: not wrong, but not the recorded one.
+        raise NotChecked("BUILDINFO: Debian %s, archive dated %s, is not the root's (%s, %s); "
+                         "REBUILD_MIRROR set to a snapshot mirror of that date rebuilds on it"
+                         % (debian[0] + tuple(origin)), NOT_REBUILT)
     return [line for line, own in zip(theirs, ours) if line != own]
 
 
