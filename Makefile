@@ -149,7 +149,7 @@ fuzz:
 # release/README.md), LICENSE, BUILDINFO and SHA256SUMS, written by
 # release/release_zip.py in one fixed layout (stored, fixed order, times and
 # modes): equal inputs give equal zips. Signing settings (SIGN_KEY, SIGN_CERT,
-# ...; release/pack.sh lists them) sign the exe and check it before packing;
+# ...; docs/releasing.md lists them) sign the exe and check it before packing;
 # without them it is unsigned. DIST and TMPDIR must be folders no other user
 # can write to (tools/lib/owned.sh).
 export SIGN_KEY SIGN_CERT SIGN_PASS_FILE SIGN_PKCS11_MODULE SIGN_PKCS11_ENGINE \

@@ -1,37 +1,16 @@
 #!/bin/bash
 # Packs the release zip DIST_DIR/vornelle-VERSION-win32.zip (tools/lib/version.py
-# names it): the i686 exe, README.md (the user's page, release/README.md),
-# LICENSE, BUILDINFO (the commit, flags and tool versions of the build) and
-# SHA256SUMS of them, written by release/release_zip.py, the one writer of
-# the release's layout, which the check makes again: equal inputs give equal
-# zips. Given signing settings, it first signs the exe
-# (Authenticode, SHA-256) and checks the signature, and signs SHA256SUMS with
-# GPG; without them the zip is the unsigned one. The package is put together
-# in a private temporary folder, removed on the way out; on failure it says
-# why in one line and leaves no zip. After GPG signing no agent keeps the key's
-# passphrase: an agent it started is stopped, one already running forgets it.
-# DIST_DIR must be the caller's own folder, or new, and TMPDIR one that no other
-# user can write to (tools/lib/owned.sh). Every outside tool runs within a time
-# limit and a cap on its output (release/outcome.py); one that is missing or
-# runs past them stops the packing with one line naming it.
+# names it): the i686 exe, README.md (release/README.md), LICENSE, BUILDINFO and
+# SHA256SUMS of them, written by release/release_zip.py, the one writer of the
+# layout: equal inputs give equal zips. Given signing settings (SIGN_*, from the
+# environment; docs/releasing.md lists them), it first signs the exe
+# (Authenticode, SHA-256) and checks it, and signs SHA256SUMS with GPG, after
+# which no agent keeps the key's passphrase. It works in a private folder in
+# TMPDIR; DIST_DIR and TMPDIR must be folders no other user can write to
+# (tools/lib/owned.sh). Every outside tool runs within bounds (release/outcome.py);
+# any failure is one line, and no zip. Passphrases are read from files, never
+# arguments.
 #   pack.sh EXE DIST_DIR      (from the source folder; `make dist` runs it)
-# Settings, from the environment (`make dist SIGN_KEY=...` passes them on):
-#   SIGN_KEY            the private key: a PEM or DER file; a PKCS#12 file
-#                       (.p12 or .pfx, which holds the certificates too); or
-#                       a pkcs11: URI of a key on a hardware token
-#   SIGN_CERT           the certificate chain, signer first (PEM or DER), or a
-#                       pkcs11: URI of the certificate on the token
-#   SIGN_PASS_FILE      a file, or /dev/fd/N, whose first line is the key's
-#                       passphrase or the token's PIN
-#   SIGN_PKCS11_MODULE  the token's PKCS#11 module (a .so file)
-#   SIGN_PKCS11_ENGINE  the OpenSSL engine that loads it, when not the default
-#   SIGN_TIMESTAMP_URL  refused: a release's signature carries no time stamp,
-#                       as the check accepts no unsigned attributes
-#   SIGN_CA             root certificate(s), PEM, that the signature must chain
-#                       to (osslsigncode verify); without it that is not checked
-#   SIGN_GPG_KEY        the GPG key id that signs SHA256SUMS (SHA256SUMS.asc)
-#   SIGN_GPG_PASS_FILE  a file, or /dev/fd/N, holding that key's passphrase
-# Passphrases are read by the tools from those files: never an argument.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tools/lib/wait.sh"

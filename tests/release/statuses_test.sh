@@ -89,6 +89,13 @@ EOF
 sample_stop() { rm -f "$work/sampling"; wait "$sampler"; }
 
 # --- Statuses -----------------------------------------------------------------
+readme_lists() {  # each row of the table the check keeps, in README.md as it prints it
+  local row
+  while IFS= read -r row; do
+    grep -qxF -- "$row" "$src/README.md" || { echo "README.md lacks: $row"; return 1; }
+  done < <(python3 -I -B "$src/release/outcome.py" statuses)
+}
+check "README.md lists the check's statuses as release/outcome.py holds them" readme_lists
 sample_start
 verify "$zip"
 sample_stop
