@@ -30,7 +30,7 @@ STATUSES = {
     143: ("NOT verified", "stopped by TERM"),
 }
 WRONG, CANNOT_RUN, NOT_REBUILT, NO_KEY, NO_CA = 1, 2, 3, 4, 5
-SECONDS, CAP = 60, 4 * 1024 * 1024
+SECONDS, CAP, GRACE = 60, 4 * 1024 * 1024, 30
 # make hands its command-line variables to every make below it in these.
 MAKE_CARRIERS = ("MAKEFLAGS", "MFLAGS", "MAKEOVERRIDES", "GNUMAKEFLAGS", "MAKELEVEL")
 GROUPS = set()
@@ -74,8 +74,9 @@ def on_signals():
         signal.signal(number, stop)
 
 
-def end_group(pid, grace=5):
-    """TERM to the group (a root's runner unmounts and stops), then KILL."""
+def end_group(pid, grace=GRACE):
+    """TERM to the group, then KILL after grace seconds (tools/debian-root
+    removes its copy of a root on TERM: that takes seconds)."""
     for kill in (signal.SIGTERM, signal.SIGKILL):
         try:
             os.killpg(pid, kill)
@@ -131,7 +132,7 @@ def run(args, seconds=SECONDS, cap=CAP, merge=True, env=None, cwd=None, keep_fds
         raise Failed("%s: cannot run it: %s" % (name, error.strerror), CANNOT_RUN)
     finally:
         signal.pthread_sigmask(signal.SIG_UNBLOCK, signals)
-    output, deadline = bytearray(), time.monotonic() + seconds
+    output, deadline, ended = bytearray(), time.monotonic() + seconds, False
     try:
         with selectors.DefaultSelector() as chosen, process.stdout:
             chosen.register(process.stdout, selectors.EVENT_READ)
@@ -146,11 +147,12 @@ def run(args, seconds=SECONDS, cap=CAP, merge=True, env=None, cwd=None, keep_fds
                 if len(output) > cap:
                     raise Failed("%s printed more than its cap of %d bytes and was ended"
                                  % (name, cap), CANNOT_RUN)
-        code = process.wait(max(deadline - time.monotonic(), 0.01))
+        code, ended = process.wait(max(deadline - time.monotonic(), 0.01)), True
     except subprocess.TimeoutExpired:
         raise Failed("%s ran past its limit of %d s and was ended" % (name, seconds), CANNOT_RUN)
     finally:
-        end_group(process.pid, grace=1)  # what it left behind ends with it
+        # What it left behind ends with it; stopped, it has its grace to undo.
+        end_group(process.pid, grace=1 if ended else GRACE)
     return code, bytes(output)
 
 
