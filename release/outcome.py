@@ -102,13 +102,7 @@ def end_all():
         end_group(pid)
 
 
-def environment(**extra):
-    env = {k: v for k, v in os.environ.items() if k not in MAKE_CARRIERS}
-    env.update(LC_ALL="C", **extra)
-    return env
-
-
-def run(args, seconds=SECONDS, cap=CAP, merge=True, env=None, cwd=None, keep_fds=False):
+def run(args, seconds=SECONDS, cap=CAP, merge=True, env=None, keep_fds=False):
     """(exit code, output): standard output, with standard error unless merge
     is False. A program missing, past its limit or cap is a Failed line.
     VORNELLE_TOOL_SECONDS (a test's) may only lower the limit."""
@@ -120,9 +114,10 @@ def run(args, seconds=SECONDS, cap=CAP, merge=True, env=None, cwd=None, keep_fds
     signal.pthread_sigmask(signal.SIG_BLOCK, signals)
     try:
         process = subprocess.Popen(
-            args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, cwd=cwd,
-            stderr=subprocess.STDOUT if merge else subprocess.DEVNULL, start_new_session=True,
-            env=env or environment(), close_fds=not keep_fds,
+            args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, start_new_session=True,
+            stderr=subprocess.STDOUT if merge else subprocess.DEVNULL, close_fds=not keep_fds,
+            env=env or dict({k: v for k, v in os.environ.items() if k not in MAKE_CARRIERS},
+                            LC_ALL="C"),
             preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_UNBLOCK, signals))
         GROUPS.add(process.pid)
     except FileNotFoundError:
@@ -133,13 +128,11 @@ def run(args, seconds=SECONDS, cap=CAP, merge=True, env=None, cwd=None, keep_fds
     finally:
         signal.pthread_sigmask(signal.SIG_UNBLOCK, signals)
     output, deadline, ended = bytearray(), time.monotonic() + seconds, False
+    past = Failed("%s ran past its limit of %d s and was ended" % (name, seconds), CANNOT_RUN)
     try:
         with selectors.DefaultSelector() as chosen, process.stdout:
             chosen.register(process.stdout, selectors.EVENT_READ)
-            while True:
-                if not chosen.select(max(deadline - time.monotonic(), 0)):
-                    raise Failed("%s ran past its limit of %d s and was ended" % (name, seconds),
-                                 CANNOT_RUN)
+            while chosen.select(max(deadline - time.monotonic(), 0)):
                 chunk = os.read(process.stdout.fileno(), 65536)
                 if not chunk:
                     break
@@ -147,9 +140,11 @@ def run(args, seconds=SECONDS, cap=CAP, merge=True, env=None, cwd=None, keep_fds
                 if len(output) > cap:
                     raise Failed("%s printed more than its cap of %d bytes and was ended"
                                  % (name, cap), CANNOT_RUN)
+            else:
+                raise past
         code, ended = process.wait(max(deadline - time.monotonic(), 0.01)), True
     except subprocess.TimeoutExpired:
-        raise Failed("%s ran past its limit of %d s and was ended" % (name, seconds), CANNOT_RUN)
+        raise past
     finally:
         # What it left behind ends with it; stopped, it has its grace to undo.
         end_group(process.pid, grace=1 if ended else GRACE)
