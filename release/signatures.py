@@ -63,7 +63,8 @@ def check_sums_signature(files, keyring, work):
         raise Failed("SHA256SUMS.asc: %d bytes, more than a signature's %d" % (len(asc), ASC_LIMIT))
     sums = new_file(os.path.join(work, "SHA256SUMS"), files["SHA256SUMS"])
     signature = new_file(os.path.join(work, "SHA256SUMS.asc"), asc)
-    if shutil.which("sqv"):
+    tool = "sqv" if shutil.which("sqv") else "gpgv"
+    if tool == "sqv":
         code, good = run(["sqv", "--keyring", keyring, "--", signature, sums], merge=False)
         good = good.splitlines()
     else:
@@ -83,7 +84,7 @@ def check_sums_signature(files, keyring, work):
             or not asc.endswith(b"\n-----END PGP SIGNATURE-----\n"):
         raise Failed("SHA256SUMS.asc: not the armor of one signature packet alone, as the "
                      "packing writes it (%s)" % shown(b", ".join(p.split(b":")[1] for p in packets)))
-    return "sqv" if shutil.which("sqv") else "gpgv"
+    return tool
 
 
 def check_exe_signature(exe, ca):
@@ -110,14 +111,16 @@ def check_signature_shape(signature):
                      "signer), which the packing never adds")
 
 
-def without_signature(exe, out, signature):
-    """(the program without its signature, the signature's DER), from osslsigncode;
-    None when the exe carries no signature."""
-    code, output = run(["osslsigncode", "extract-signature", "-in", exe, "-out", signature])
+def without_signature(path, exe, work):
+    """(the program without its signature, the signature's DER file), from
+    osslsigncode; (exe, None) when the exe at path carries no signature."""
+    signature, out = os.path.join(work, "signature.der"), os.path.join(work, "unsigned.exe")
+    code, output = run(["osslsigncode", "extract-signature", "-in", path, "-out", signature])
     if code != 0:
-        return None
-    code, output = run(["osslsigncode", "remove-signature", "-in", exe, "-out", out])
+        return exe, None
+    code, output = run(["osslsigncode", "remove-signature", "-in", path, "-out", out])
     if code != 0:
         raise Failed("vornelle.exe: osslsigncode cannot remove its signature: %s"
                      % last_words(output))
-    return out
+    with open(out, "rb") as file:
+        return file.read(), signature

@@ -190,23 +190,18 @@ def pipeline(chosen, name, work, zip_fd, ca, keyring, sha, own, pack):
     else:
         unchecked.append((NO_KEY, "checksums' signer not checked (no KEY)"))
     exe = new_file(os.path.join(work, "download.exe"), files["vornelle.exe"])
-    signature = os.path.join(work, "signature.der")
-    unsigned = without_signature(exe, os.path.join(work, "unsigned.exe"), signature)
-    if unsigned:
+    unsigned, signature = without_signature(exe, files["vornelle.exe"], work)
+    if signature:
         check_signature_shape(signature)
-        if ca:
-            check_exe_signature(exe, ca)
-            say("vornelle.exe: osslsigncode verify: its signature chains to the CA")
-            covered.append("exe signature chains to %s" % shown(os.path.basename(chosen["ca"])))
-        else:
-            unchecked.append((NO_CA, "exe's signer not checked (no CA)"))
-        with open(unsigned, "rb") as file:
-            unsigned = file.read()
-    elif ca:
+    if ca and not signature:
         raise Failed("vornelle.exe: not signed, yet a CA was named")
+    if ca:
+        check_exe_signature(exe, ca)
+        say("vornelle.exe: osslsigncode verify: its signature chains to the CA")
+        covered.append("exe signature chains to %s" % shown(os.path.basename(chosen["ca"])))
     else:
-        unchecked.append((NO_CA, "exe not signed"))
-        unsigned, signature = files["vornelle.exe"], None
+        unchecked.append((NO_CA, "exe's signer not checked (no CA)" if signature
+                          else "exe not signed"))
     # What the commit itself gives, compared before anything is built.
     if not files["BUILDINFO"].startswith(b"# ") or b"\ncommit: %s\n" % sha.encode() \
             not in files["BUILDINFO"]:
@@ -239,16 +234,14 @@ def main(args):
         held = os.open(work, os.O_RDONLY | os.O_DIRECTORY)
         os.fchdir(held)  # the folder it made, held open, is where it works
         return pipeline(chosen, shown(os.path.basename(chosen["zip"])), work, *taken)
-    except Stopped as signal_number:
-        end_all()
-        return stopped(signal_number.args[0])
-    except Failed as error:
-        end_all()
+    except Exception as error:
+        end_all()  # first: it blocks the signals, so that one line is the last
+        if isinstance(error, Stopped):
+            return stopped(error.args[0])
+        if not isinstance(error, Failed):  # a fault of this script, still one line
+            error = Failed("unexpected %s: %s" % (type(error).__name__, shown(str(error))),
+                           CANNOT_RUN)
         return failed(error)
-    except Exception as error:  # a fault of this script, still one line
-        end_all()
-        return failed(Failed("unexpected %s: %s" % (type(error).__name__, shown(str(error))),
-                             CANNOT_RUN))
     finally:
         end_all()
         if work:
