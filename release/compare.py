@@ -8,7 +8,7 @@ import datetime
 import os
 
 from outcome import NOT_REBUILT, Failed, NotChecked, run, shown
-from rebuild import DEBIAN, PACKAGE, listed_suites
+from rebuild import DEBIAN, PACKAGE, recorded
 from signatures import new_file
 
 EXPLAIN_LINES = 20
@@ -46,18 +46,15 @@ def buildinfo_differences(packed, rebuilt, origin):
         if key_of(line) != key_of(own):
             raise Failed("BUILDINFO: line %d (%s) is not the line the rebuild records there (%s)"
                          % (number, shown(line, 60), shown(own, 60)))
-    debian = [DEBIAN.match(line).groups() for line in theirs if DEBIAN.match(line)]
-    if debian and debian[0][0] not in listed_suites():
-        raise Failed("BUILDINFO: Debian %s is not a release the project lists (%s)"
-                     % (debian[0][0], " ".join(listed_suites())))
+    _packages, debian = recorded(packed)
     now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
-    if debian and debian[0][1] > now:
-        raise Failed("BUILDINFO: its Debian archive is dated %s, after today" % debian[0][1])
-    if origin and debian and tuple(debian[0]) != tuple(origin):
+    if debian and debian[1] > now:
+        raise Failed("BUILDINFO: its Debian archive is dated %s, after today" % debian[1])
+    if origin and debian and debian != tuple(origin):
         # The mirror gave today's archive: not wrong, but not the recorded one.
         raise NotChecked("BUILDINFO: Debian %s, archive dated %s, is not the root's (%s, %s); "
                          "REBUILD_MIRROR set to a snapshot mirror of that date rebuilds on it"
-                         % (debian[0] + tuple(origin)), NOT_REBUILT)
+                         % (debian + tuple(origin)), NOT_REBUILT)
     return [line for line, own in zip(theirs, ours) if line != own]
 
 

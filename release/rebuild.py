@@ -3,6 +3,7 @@
 # machine's tools, or, only after SHA256SUMS's signature is checked against KEY,
 # in a root of the recorded Debian release made by tools/debian-root (make, then
 # run). rebuild() -> Rebuilt, or NotChecked saying why it was not rebuilt.
+import collections
 import os
 import re
 import shutil
@@ -18,21 +19,20 @@ DEBIAN = re.compile(r"^debian: ([a-z0-9][a-z0-9.+-]*), archive dated "
                     r"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z)$")
 
 
-class Rebuilt:
-    """The rebuild's exe and BUILDINFO, how it was made, and where
-    (the root's suite and archive date, or None for this machine)."""
-
-    def __init__(self, exe, buildinfo, how, origin=None):
-        self.exe, self.buildinfo, self.how, self.origin = exe, buildinfo, how, origin
+# The rebuild's exe and BUILDINFO, how it was made, and where (the root's
+# suite and archive date, or None for this machine).
+Rebuilt = collections.namedtuple("Rebuilt", "exe buildinfo how origin", defaults=(None,))
 
 
 def recorded(buildinfo):
-    """({package: version}, (suite, date) or None) of a BUILDINFO whose
-    signature has been checked against KEY."""
+    """({package: version}, (suite, date) or None) of a BUILDINFO; Failed when
+    its suite is not a release the project lists."""
     lines = buildinfo.decode("ascii", "replace").splitlines()
-    debian = [DEBIAN.match(line).groups() for line in lines if DEBIAN.match(line)]
-    return (dict(PACKAGE.match(line).groups() for line in lines if PACKAGE.match(line)),
-            debian[0] if debian else None)
+    debian = next((DEBIAN.match(line).groups() for line in lines if DEBIAN.match(line)), None)
+    if debian and debian[0] not in listed_suites():
+        raise Failed("BUILDINFO: Debian %s is not a release the project lists (%s)"
+                     % (debian[0], " ".join(listed_suites())))
+    return dict(PACKAGE.match(line).groups() for line in lines if PACKAGE.match(line)), debian
 
 
 def build_here(work):
@@ -105,9 +105,9 @@ def rebuild(work, choice, key_checked, buildinfo, mirror):
         packages, debian = recorded(buildinfo)
         here = "%s, archive dated %s" % debian if debian else None
         if choice == "root" or package_versions() != packages or debian_release() != here:
-            if debian is None or debian[0] not in listed_suites():
-                raise Failed("BUILDINFO: Debian %s is not a release the project lists (%s)"
-                             % (shown(debian[0] if debian else "none"), " ".join(listed_suites())))
+            if debian is None:
+                raise Failed("BUILDINFO: Debian none is not a release the project lists (%s)"
+                             % " ".join(listed_suites()))
             return build_in_root(work, packages, debian[0], mirror)
     exe, text = build_here(work)
     return Rebuilt(exe, text, "here, on this machine's tools" + (
