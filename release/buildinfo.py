@@ -34,18 +34,19 @@ FLAG_LINE = re.compile(r"^(# compile \w+ with .*|(?:CXX|C|RC)_(?:FLAGS|DEFINES) 
 HEX_COMMIT = re.compile(r"^[0-9a-f]{40}$")
 
 
-def git_text(source, *args):
+def git(source, *args):
+    """(exit code, standard output as text)."""
     code, output = run(["git", "--no-optional-locks", "-C", source] + list(args))
-    return output.decode("utf-8", "replace").strip() if code == 0 else None
+    return code, output.decode("utf-8", "replace").strip()
 
 
 def commit_lines(source):
-    commit = git_text(source, "rev-parse", "--verify", "-q", "HEAD^{commit}")
-    if not commit or not HEX_COMMIT.match(commit):
+    code, commit = git(source, "rev-parse", "--verify", "-q", "HEAD^{commit}")
+    if code != 0 or not HEX_COMMIT.match(commit):
         return ["commit: none (not built from a git checkout)"]
-    code, _ = run(["git", "--no-optional-locks", "-C", source, "diff", "--quiet", "HEAD", "--"])
-    state = "" if code == 0 else " (with changes not committed)"
-    epoch = git_text(source, "log", "-1", "--format=%ct", commit)
+    changed = git(source, "diff", "--quiet", "HEAD", "--")[0] != 0
+    state = " (with changes not committed)" if changed else ""
+    epoch = git(source, "log", "-1", "--format=%ct", commit)[1]
     # Nothing in the build reads the clock: the commit's time stands for it.
     return ["commit: %s%s" % (commit, state), "SOURCE_DATE_EPOCH: %s (the commit's time)" % epoch]
 
@@ -137,14 +138,14 @@ def debian_release():
         origin, fields = None, {}
     try:
         date = email.utils.parsedate_to_datetime(fields.get("Date", ""))
-        suite = fields.get("Codename") or origin[1]
-        line = "debian: %s, archive dated %s" % (suite, date.strftime("%Y-%m-%dT%H:%M:%SZ"))
+        text = "%s, archive dated %s" % (fields.get("Codename") or origin[1],
+                                         date.strftime("%Y-%m-%dT%H:%M:%SZ"))
     except (TypeError, ValueError, IndexError):
-        line = None
-    if line is None or not DEBIAN_RELEASE.fullmatch(line[len("debian: "):]):
+        text = ""
+    if not DEBIAN_RELEASE.fullmatch(text):
         return "unknown (%s came from no Debian archive this machine's apt lists hold)" \
             % PACKAGES[0]
-    return line[len("debian: "):]
+    return text
 
 
 def cache_value(build, name):

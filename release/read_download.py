@@ -43,12 +43,11 @@ def read_download(fd, name):
         raise Failed("%s: not the project's packing of its entries: its byte %d differs from "
                      "what release/release_zip.py writes for them (%d bytes, the download %d)"
                      % (name, at, len(made), len(data)))
-    sums = b"".join(b"%s  %s\n" % (hashlib.sha256(files[n]).hexdigest().encode(), n.encode())
-                    for n in SUMMED_FILES)
-    if files["SHA256SUMS"] != sums:
+    sums = {n: b"%s  %s\n" % (hashlib.sha256(files[n]).hexdigest().encode(), n.encode())
+            for n in SUMMED_FILES}
+    if files["SHA256SUMS"] != b"".join(sums.values()):
         wrong = [n for n in SUMMED_FILES if b"  %s\n" % n.encode() in files["SHA256SUMS"]
-                 and b"%s  %s\n" % (hashlib.sha256(files[n]).hexdigest().encode(), n.encode())
-                 not in files["SHA256SUMS"]]
+                 and sums[n] not in files["SHA256SUMS"]]
         raise Failed("SHA256SUMS: %s" % ("%s: FAILED, its hash is not the listed one" % wrong[0]
                      if wrong else "not what sha256sum writes for %s" % " ".join(SUMMED_FILES)))
     return files
