@@ -10,6 +10,7 @@
 # release check compares it line by line with its own rebuild's.
 #   buildinfo.py BUILD_DIR     prints BUILDINFO for that build
 import email.utils
+import glob
 import os
 import re
 import shlex
@@ -64,21 +65,17 @@ def normalised(line, source, build):
 def flag_lines(source, build):
     lines = []
     for folder in PROGRAM_FOLDERS:
-        targets = os.path.join(build, folder, "CMakeFiles")
-        for name in sorted(os.listdir(targets)) if os.path.isdir(targets) else []:
-            if not name.endswith(".dir"):
-                continue
-            target = name[:-len(".dir")]
-            flags = os.path.join(targets, name, "flags.make")
-            if os.path.exists(flags):
-                with open(flags, encoding="utf-8") as file:
-                    lines += ["flags %s: %s" % (target, line.rstrip("\n") if line.startswith("#")
+        targets = os.path.join(glob.escape(build), folder, "CMakeFiles", "*.dir")
+        for target in sorted(glob.glob(targets)):
+            name = os.path.basename(target)[:-len(".dir")]
+            if os.path.exists(os.path.join(target, "flags.make")):
+                with open(os.path.join(target, "flags.make"), encoding="utf-8") as file:
+                    lines += ["flags %s: %s" % (name, line.rstrip("\n") if line.startswith("#")
                                                 else normalised(line, source, build))
                               for line in file if FLAG_LINE.match(line)]
-            link = os.path.join(targets, name, "link.txt")
-            if target == "vornelle" and os.path.exists(link):
-                with open(link, encoding="utf-8") as file:
-                    lines += ["flags %s: link: %s" % (target, normalised(line, source, build))
+            if name == "vornelle" and os.path.exists(os.path.join(target, "link.txt")):
+                with open(os.path.join(target, "link.txt"), encoding="utf-8") as file:
+                    lines += ["flags %s: link: %s" % (name, normalised(line, source, build))
                               for line in file if "-o vornelle.exe" in line]
     return lines
 

@@ -29,12 +29,8 @@ def explain(work, name, ours, theirs):
 
 def key_of(line):
     """The line's identity: its package's name, "debian", or the line itself."""
-    for pattern, key in ((PACKAGE, lambda m: "package " + m.group(1)),
-                         (DEBIAN, lambda m: "debian")):
-        match = pattern.match(line)
-        if match:
-            return key(match)
-    return line
+    package = PACKAGE.match(line)
+    return "package " + package.group(1) if package else "debian" if DEBIAN.match(line) else line
 
 
 def buildinfo_differences(packed, rebuilt, origin):
