@@ -7,9 +7,8 @@
 import datetime
 import os
 
-from outcome import NOT_REBUILT, Failed, NotChecked, run, shown
+from outcome import NOT_REBUILT, Failed, NotChecked, new_file, run, shown
 from rebuild import DEBIAN, PACKAGE, recorded
-from signatures import new_file
 
 EXPLAIN_LINES = 20
 

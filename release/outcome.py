@@ -102,6 +102,14 @@ def end_all():
         end_group(pid)
 
 
+def new_file(path, data):
+    """path, a new file (not through a link) holding data."""
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o644)
+    with os.fdopen(fd, "wb") as file:
+        file.write(data)
+    return path
+
+
 def run(args, seconds=SECONDS, cap=CAP, merge=True, env=None, keep_fds=False):
     """(exit code, output): standard output, with standard error unless merge
     is False. A program missing, past its limit or cap is a Failed line.
@@ -169,9 +177,7 @@ def main(args):
         print(error, flush=True)
         return 125
     if into:
-        fd = os.open(into, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o644)
-        with os.fdopen(fd, "wb") as file:
-            file.write(output)
+        new_file(into, output)
     else:
         sys.stdout.buffer.write(output)
     return code

@@ -7,18 +7,11 @@ import os
 import shutil
 import stat
 
-from outcome import CANNOT_RUN, Failed, last_words, run, shown
+from outcome import CANNOT_RUN, Failed, last_words, new_file, run, shown
 
 ASC_LIMIT = 8192  # a detached signature of one key is a few hundred bytes
 KEYRING_LIMIT = 32 * 1024 * 1024
 KEYRINGS = ("pubring.kbx", "pubring.gpg")
-
-
-def new_file(path, data):
-    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o644)
-    with os.fdopen(fd, "wb") as file:
-        file.write(data)
-    return path
 
 
 def export_key(key, home, work):

@@ -22,12 +22,12 @@ HERE = os.path.dirname(os.path.realpath(__file__))
 sys.path.insert(0, HERE)
 from compare import compare  # noqa: E402
 from outcome import (CANNOT_RUN, NO_CA, NO_KEY, Failed, NotChecked, Stopped, end_all,  # noqa: E402
-                     last_words, on_signals, run, shown)
+                     last_words, new_file, on_signals, run, shown)
 from read_download import read_download  # noqa: E402
 from rebuild import rebuild  # noqa: E402
 from report import failed, report, stopped  # noqa: E402
 from signatures import (check_exe_signature, check_signature_shape, check_sums_signature,  # noqa: E402
-                        export_key, new_file, without_signature)
+                        export_key, without_signature)
 
 USAGE = ("usage: verify.py --zip ZIP [--ca CA_FILE] [--commit COMMIT] [--key FINGERPRINT] "
          "[--repo REPO] [--rebuild auto|root|no] [--mirror URL]")
