@@ -36,7 +36,6 @@ HEX_COMMIT = re.compile(r"^[0-9a-f]{40}$")
 
 
 def git(source, *args):
-    """(exit code, standard output as text)."""
     code, output = run(["git", "--no-optional-locks", "-C", source] + list(args))
     return code, output.decode("utf-8", "replace").strip()
 

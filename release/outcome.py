@@ -34,6 +34,7 @@ SECONDS, CAP, GRACE = 60, 4 * 1024 * 1024, 30
 # make hands its command-line variables to every make below it in these.
 MAKE_CARRIERS = ("MAKEFLAGS", "MFLAGS", "MAKEOVERRIDES", "GNUMAKEFLAGS", "MAKELEVEL")
 GROUPS = set()
+SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 # The programs the check runs whose Debian package has another name.
 PACKAGES = {"diffoscope": "diffoscope-minimal", "dpkg-query": "dpkg"}
 
@@ -70,7 +71,7 @@ def last_words(output):
 def on_signals():
     def stop(number, _frame):
         raise Stopped(number)
-    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    for number in SIGNALS:
         signal.signal(number, stop)
 
 
@@ -97,7 +98,7 @@ def end_group(pid, grace=GRACE):
 
 
 def end_all():
-    signal.pthread_sigmask(signal.SIG_BLOCK, (signal.SIGINT, signal.SIGTERM, signal.SIGHUP))
+    signal.pthread_sigmask(signal.SIG_BLOCK, SIGNALS)
     for pid in list(GROUPS):
         end_group(pid)
 
@@ -117,16 +118,15 @@ def run(args, seconds=SECONDS, cap=CAP, merge=True, env=None, keep_fds=False):
     name = os.path.basename(args[0])
     lower = os.environ.get("VORNELLE_TOOL_SECONDS", "")
     seconds = min(seconds, int(lower)) if lower.isdigit() and int(lower) > 0 else seconds
-    signals = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
     # No signal between the start and the group's entry in GROUPS.
-    signal.pthread_sigmask(signal.SIG_BLOCK, signals)
+    signal.pthread_sigmask(signal.SIG_BLOCK, SIGNALS)
     try:
         process = subprocess.Popen(
             args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, start_new_session=True,
             stderr=subprocess.STDOUT if merge else subprocess.DEVNULL, close_fds=not keep_fds,
             env=env or dict({k: v for k, v in os.environ.items() if k not in MAKE_CARRIERS},
                             LC_ALL="C"),
-            preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_UNBLOCK, signals))
+            preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_UNBLOCK, SIGNALS))
         GROUPS.add(process.pid)
     except FileNotFoundError:
         raise Failed("%s is not installed (Debian package %s)"
@@ -134,7 +134,7 @@ def run(args, seconds=SECONDS, cap=CAP, merge=True, env=None, keep_fds=False):
     except OSError as error:
         raise Failed("%s: cannot run it: %s" % (name, error.strerror), CANNOT_RUN)
     finally:
-        signal.pthread_sigmask(signal.SIG_UNBLOCK, signals)
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, SIGNALS)
     output, deadline, ended = bytearray(), time.monotonic() + seconds, False
     past = Failed("%s ran past its limit of %d s and was ended" % (name, seconds), CANNOT_RUN)
     try:
