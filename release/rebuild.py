@@ -35,14 +35,6 @@ def recorded(buildinfo):
     return dict(PACKAGE.match(line).groups() for line in lines if PACKAGE.match(line)), debian
 
 
-def build_here(work):
-    code, output = run([os.path.join(HERE, "rebuild.sh"), work], seconds=BUILD_SECONDS)
-    if code != 0:
-        raise NotChecked("vornelle.exe: not rebuilt because the build failed here: %s"
-                         % last_words(output), NOT_REBUILT)
-    return outputs(work)
-
-
 def outputs(work):
     with open(os.path.join(work, "out", "vornelle.exe"), "rb") as exe, \
             open(os.path.join(work, "out", "BUILDINFO"), "rb") as buildinfo:
@@ -82,10 +74,11 @@ def build_in_root(work, packages, suite, mirror):
                  if line.startswith("debian-root: contained")]
     if code != 0:
         raise not_rebuilt("the build in it failed: %s" % last_words(out))
+    made = (origin.get("suite"), origin.get("archive date"))
     how = "in a root of Debian %s, archive dated %s, from %s (%s)" % (
-        suite, origin.get("archive date"), shown(mirror),
+        suite, made[1], shown(mirror),
         shown(contained[-1] if contained else "containment not reported"))
-    return Rebuilt(*outputs(work), how, (origin.get("suite"), origin.get("archive date")))
+    return Rebuilt(*outputs(work), how, made)
 
 
 def listed_suites():
@@ -109,6 +102,9 @@ def rebuild(work, choice, key_checked, buildinfo, mirror):
                 raise Failed("BUILDINFO: Debian none is not a release the project lists (%s)"
                              % " ".join(listed_suites()))
             return build_in_root(work, packages, debian[0], mirror)
-    exe, text = build_here(work)
-    return Rebuilt(exe, text, "here, on this machine's tools" + (
+    code, output = run([os.path.join(HERE, "rebuild.sh"), work], seconds=BUILD_SECONDS)
+    if code != 0:
+        raise NotChecked("vornelle.exe: not rebuilt because the build failed here: %s"
+                         % last_words(output), NOT_REBUILT)
+    return Rebuilt(*outputs(work), "here, on this machine's tools" + (
         "" if key_checked else " (without KEY the download chooses no other)"))
