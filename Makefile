@@ -161,25 +161,26 @@ fuzz:
 # release/README.md), LICENSE, BUILDINFO and SHA256SUMS, written by
 # release/release_zip.py in one fixed layout (stored, fixed order, times and
 # modes): equal inputs give equal zips. Signing settings (SIGN_KEY, SIGN_CERT,
-# ...; release/pack.sh lists them) sign the exe and check it before packing;
-# without them it is unsigned.
+# ...; docs/releasing.md lists them) sign the exe and check it before packing;
+# without them it is unsigned. DIST and TMPDIR must be folders no other user
+# can write to (tools/lib/owned.sh).
 export SIGN_KEY SIGN_CERT SIGN_PASS_FILE SIGN_PKCS11_MODULE SIGN_PKCS11_ENGINE \
   SIGN_TIMESTAMP_URL SIGN_CA SIGN_GPG_KEY SIGN_GPG_PASS_FILE
 dist: product
 	@release/pack.sh "$$BUILD/i686/app/vornelle.exe" "$$DIST"
 
-# Checks a release zip (release/verify.py): byte for byte the packing's zip of
-# exactly the release's files, SHA256SUMS and BUILDINFO exactly as the
-# packing writes them, its GPG signature by the key KEY names (a fingerprint),
-# the exe's Authenticode signature (chaining to CA, else only intact), README.md
-# (release/README.md) and LICENSE as the commit has them, and the exe without
-# its signature equal to a fresh build of COMMIT (default HEAD). When this
-# machine's tools are not the ones BUILDINFO records, that build runs in a
-# minimal root of the recorded Debian release with the recorded versions (root
-# and debootstrap; release/root_rebuild.py), its packages from REBUILD_MIRROR
-# (default: the machine's own Debian mirror). REBUILD=no builds no root and
-# says "not rebuilt"; REBUILD=root builds in a root even when the tools are the
-# same.
+# Checks a release zip (release/verify.py, one pipeline: read, signatures,
+# rebuild, compare, report). Run as root (after set-up) it gives up root for
+# the vornelle-verify user before it reads the zip. "verified" (exit 0) only
+# when wholly checked: the zip is the packing's, its SHA256SUMS signed by the
+# key KEY names (a fingerprint), the exe's signature chaining to CA, and the
+# exe without it and BUILDINFO equal to a rebuild of COMMIT (default HEAD);
+# anything less ends "NOT verified: ..." with its own status (README lists
+# them). REBUILD=auto (default) rebuilds here, or with KEY, when this
+# machine's tools are not the recorded ones, in a root of the recorded Debian
+# release (tools/debian-root) from REBUILD_MIRROR (default: the machine's own
+# Debian mirror); REBUILD=root always in a root (with KEY); REBUILD=no not at
+# all (status 3).
 .PHONY: verify-release
 verify-release: export VERIFY_ZIP := $(ZIP)
 verify-release: export VERIFY_CA := $(CA)

@@ -1,37 +1,16 @@
 #!/bin/bash
 # Packs the release zip DIST_DIR/vornelle-VERSION-win32.zip (tools/lib/version.py
-# names it): the i686 exe, README.md (the user's page, release/README.md),
-# LICENSE, BUILDINFO (the commit, flags and tool versions of the build) and
-# SHA256SUMS of them, written by release/release_zip.py, the one writer of
-# the release's layout, which the check makes again: equal inputs give equal
-# zips. Given signing settings, it first signs the exe
-# (Authenticode, SHA-256) and checks the signature, and signs SHA256SUMS with
-# GPG; without them the zip is the unsigned one. The package is put together
-# in a private temporary folder, removed on the way out; on failure it says
-# why in one line and leaves no zip. After GPG signing no agent keeps the key's
-# passphrase: an agent it started is stopped, one already running forgets it.
-# DIST_DIR must be the caller's own folder, or new (tools/lib/owned.sh). Every
-# outside tool runs within a time limit and a cap on its output
-# (release/tool_run.py); one that is missing or runs past them stops the
-# packing with one line naming it.
+# names it): the i686 exe, README.md (release/README.md), LICENSE, BUILDINFO and
+# SHA256SUMS of them, written by release/release_zip.py, the one writer of the
+# layout: equal inputs give equal zips. Given signing settings (SIGN_*, from the
+# environment; docs/releasing.md lists them), it first signs the exe
+# (Authenticode, SHA-256) and checks it, and signs SHA256SUMS with GPG, after
+# which no agent keeps the key's passphrase. It works in a private folder in
+# TMPDIR; DIST_DIR and TMPDIR must be folders no other user can write to
+# (tools/lib/owned.sh). Every outside tool runs within bounds (release/outcome.py);
+# any failure is one line, and no zip. Passphrases are read from files, never
+# arguments.
 #   pack.sh EXE DIST_DIR      (from the source folder; `make dist` runs it)
-# Settings, from the environment (`make dist SIGN_KEY=...` passes them on):
-#   SIGN_KEY            the private key: a PEM or DER file; a PKCS#12 file
-#                       (.p12 or .pfx, which holds the certificates too); or
-#                       a pkcs11: URI of a key on a hardware token
-#   SIGN_CERT           the certificate chain, signer first (PEM or DER), or a
-#                       pkcs11: URI of the certificate on the token
-#   SIGN_PASS_FILE      a file, or /dev/fd/N, whose first line is the key's
-#                       passphrase or the token's PIN
-#   SIGN_PKCS11_MODULE  the token's PKCS#11 module (a .so file)
-#   SIGN_PKCS11_ENGINE  the OpenSSL engine that loads it, when not the default
-#   SIGN_TIMESTAMP_URL  refused: a release's signature carries no time stamp,
-#                       as the check accepts no unsigned attributes
-#   SIGN_CA             root certificate(s), PEM, that the signature must chain
-#                       to; without it only the signature's integrity is checked
-#   SIGN_GPG_KEY        the GPG key id that signs SHA256SUMS (SHA256SUMS.asc)
-#   SIGN_GPG_PASS_FILE  a file, or /dev/fd/N, holding that key's passphrase
-# Passphrases are read by the tools from those files: never an argument.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tools/lib/wait.sh"
@@ -48,17 +27,19 @@ fail() {
 }
 notes=()  # what was signed, said once the zip is made
 why=$(owned_refusal "$dist") || fail "DIST: $why; nothing packed"
+tmp=${TMPDIR:-/tmp}
+why=$(owned_refusal "$tmp/vornelle-pack.new") || fail "TMPDIR: $why; nothing packed"
 # run_tool SECONDS [--stdout FILE] COMMAND...: COMMAND's output (both streams,
 # capped) in out, or its standard output alone in FILE;
 # a tool missing or past its bounds stops the packing with the runner's line.
 out=
 run_tool() {
   local status=0
-  out=$("${python[@]}" "$here/tool_run.py" "$@" 2>&1 </dev/null) || status=$?
+  out=$("${python[@]}" "$here/outcome.py" "$@" 2>&1 </dev/null) || status=$?
   [ $status -ne 125 ] || fail "${out##*$'\n'}"
   return $status
 }
-pkg=$(mktemp -d "${TMPDIR:-/tmp}/vornelle-pack.XXXXXX")
+pkg=$(mktemp -d "$tmp/vornelle-pack.XXXXXX")
 trap 'rm -rf -- "$pkg"' EXIT
 mkdir -p -- "$dist"
 rm -f -- "$zip"
@@ -96,8 +77,8 @@ key_options() {
   options+=(${SIGN_PASS_FILE:+-readpass "$SIGN_PASS_FILE"})
 }
 
-# Signs $pkg/vornelle.exe in place and checks it: the signature holds and
-# fills its table exactly, and removing it gives back the unsigned bytes.
+# Signs $pkg/vornelle.exe in place and checks it: the signature chains to
+# SIGN_CA, and removing it gives back the unsigned bytes.
 sign_exe() {
   local options unsigned=$pkg/vornelle.unsigned.exe out
   key_options
@@ -108,11 +89,14 @@ sign_exe() {
     fail "signing vornelle.exe failed: $(echo "$out" | grep -m1 -v '^[0-9A-F]*:error:' \
                                            | grep . || echo "osslsigncode gave no reason")"
   fi
-  run_tool 300 "${python[@]}" "$here/authenticode.py" check "$pkg/vornelle.exe" ${SIGN_CA:+"$SIGN_CA"} \
-    || fail "vornelle.exe was signed but: $out"
-  local checked=$out
-  run_tool 60 "${python[@]}" "$here/authenticode.py" strip "$pkg/vornelle.exe" \
-    "$pkg/vornelle.removed.exe" && cmp -s "$pkg/vornelle.removed.exe" "$unsigned" \
+  local checked="not checked against a CA (no SIGN_CA)"
+  if [ -n "$SIGN_CA" ]; then
+    run_tool 300 osslsigncode verify -CAfile "$SIGN_CA" -in "$pkg/vornelle.exe" \
+      || fail "vornelle.exe was signed but: $(grep -m1 -i 'error\|fail' <<<"$out" || echo "$out" | tail -n 1)"
+    checked="chains to $(basename -- "$SIGN_CA")"
+  fi
+  run_tool 60 osslsigncode remove-signature -in "$pkg/vornelle.exe" \
+    -out "$pkg/vornelle.removed.exe" && cmp -s "$pkg/vornelle.removed.exe" "$unsigned" \
     || fail "vornelle.exe without its signature is not the unsigned exe"
   rm -f "$unsigned" "$pkg/vornelle.removed.exe"
   notes+=("dist: vornelle.exe signed, signature $checked")

@@ -6,7 +6,7 @@
 # per disagreement; exit 1 on any, 77 (skip) when an extractor is missing and
 # the others agree, 0 otherwise.
 #   extractors_agree.py RELEASE_DIR WORK_DIR ZIP...
-#     RELEASE_DIR: the folder of release_zip.py, the check to hold to
+#     RELEASE_DIR: the folder of read_download.py, the check to hold to
 import os
 import shutil
 import stat
@@ -48,8 +48,8 @@ def extracted(folder):
 def main(release_dir, work, zips):
     os.umask(0o022)  # the modes found are the zip's, not a loose umask's
     sys.path.insert(0, release_dir)
-    from release_error import ReleaseError
-    from release_zip import read_release_zip
+    from outcome import Failed
+    from read_download import read_download
     missing, disagreements, accepted = [], 0, 0
     tools = []
     for name, commands, package, arguments in EXTRACTORS:
@@ -60,8 +60,8 @@ def main(release_dir, work, zips):
             missing.append("%s (Debian package %s) is missing" % (name, package))
     for number, path in enumerate(zips):
         try:
-            verified = read_release_zip(path)
-        except ReleaseError:
+            verified = read_download(os.open(path, os.O_RDONLY), path)
+        except Failed:
             continue
         accepted += 1
         for index, (name, command, arguments) in enumerate(tools):

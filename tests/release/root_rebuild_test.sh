@@ -1,78 +1,88 @@
 #!/bin/bash
 # The release check's rebuild in a minimal root of the recorded Debian
-# release, for real: a release packed here from the build's vornelle.exe is
-# verified with REBUILD=root, byte for byte, and the check says it built in
-# the root; the same release recording a version that the mirror does not
-# hold fails with one line naming it and the variable for a snapshot mirror.
-# No root folder and no mount is left behind. Needs root, debootstrap, the
-# build's tools installed from a Debian archive and that archive's mirror;
-# exit 77, skipped, without them. A few minutes (the root is made from
-# tools/debian-root's cached tarball after the first time).
-#   root_rebuild_test.sh SOURCE_DIR EXE WORK_DIR
+# release, for real: a release packed here from a commit of these sources, its
+# SHA256SUMS signed with a throwaway key and its exe with a throwaway CA, is
+# "verified" with KEY, CA and REBUILD=root, the exe built in a root made by
+# tools/debian-root as the check's unprivileged user, and the line says where and
+# how it was contained; the same release signed again recording a version that
+# the mirror lacks ends "NOT verified" naming the root it could not make. Needs
+# mmdebstrap, bubblewrap, a user namespace, the vornelle-verify identity (as
+# root) and a Debian mirror; exit 77, skipped, without them. A few minutes the
+# first time; the root is cached.
+#   root_rebuild_test.sh SOURCE_DIR WORK_DIR
 set -uo pipefail
 src=$(cd "$1" && pwd)
-exe=$(realpath -- "$2")
-work=$3
+work=$2
 source "$src/tests/support/checks.sh"
 skip() { echo "skipped: $*"; exit 77; }
-
-[ "$(id -u)" -eq 0 ] || skip "making a Debian root needs root"
-PATH=$PATH:/usr/sbin:/sbin command -v debootstrap >/dev/null \
-  || skip "making a Debian root needs debootstrap (apt-get install debootstrap)"
+command -v mmdebstrap >/dev/null || skip "no mmdebstrap (set-up installs it)"
+timeout 20 bwrap --unshare-all --ro-bind / / true 2>/dev/null || skip "no user namespace here"
+[ "$(id -u)" -ne 0 ] || id vornelle-verify >/dev/null 2>&1 || skip "no user vornelle-verify (make setup)"
 fresh_work_folder "$work"
 work=$(cd "$work" && pwd)
+chmod 755 "$work"
+quiet() { "$@" >/dev/null 2>&1; }
 
-(cd "$src" && release/pack.sh "$exe" "$work/dist" >/dev/null) || exit 1
-genuine=$work/dist/$(python3 -I -B "$src/tools/lib/version.py" --zip-name)
-debian=$(unzip -p "$genuine" BUILDINFO | sed -n 's/^debian: \([a-z0-9]*\), archive dated .*/\1/p')
+export GNUPGHOME
+GNUPGHOME=$(mktemp -d /tmp/vornelle-gpg.XXXXXX)
+trap 'gpgconf --kill all; rm -rf -- "$GNUPGHOME"' EXIT
+quiet gpg --batch --pinentry-mode loopback --passphrase '' --quick-gen-key \
+  "Vornelle Test Release <release@example.invalid>" rsa2048 sign 1d
+key=$(gpg --batch --with-colons --list-keys | awk -F: '/^fpr/ {print $10; exit}')
+keys=$work/keys
+mkdir "$keys"
+printf '[root]\nbasicConstraints = critical,CA:true\nkeyUsage = critical,keyCertSign\n[signer]\nbasicConstraints = critical,CA:false\nkeyUsage = critical,digitalSignature\nextendedKeyUsage = codeSigning\n' > "$keys/x509.cnf"
+quiet openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=root -keyout "$keys/root.key" \
+  -out "$keys/root.pem" -config "$keys/x509.cnf" -extensions root
+quiet openssl req -newkey rsa:2048 -nodes -subj "/CN=Vornelle Test Signer" -keyout "$keys/signer.key" \
+  -out "$keys/signer.csr"
+quiet openssl x509 -req -in "$keys/signer.csr" -CA "$keys/root.pem" -CAkey "$keys/root.key" \
+  -CAcreateserial -days 2 -extfile "$keys/x509.cnf" -extensions signer -out "$keys/signer.pem"
+
+repo=$work/repo
+mkdir -p "$repo"
+tar -C "$src" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$repo" -xf -
+quiet git -C "$repo" init -q
+quiet git -C "$repo" add -A
+GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.invalid GIT_COMMITTER_NAME=test \
+  GIT_COMMITTER_EMAIL=test@example.invalid quiet git -C "$repo" commit -q -m "the sources under test"
+make -C "$repo" dist BUILD="$work/build" DIST="$work/dist" SIGN_KEY="$keys/signer.key" \
+  SIGN_CERT="$keys/signer.pem" SIGN_CA="$keys/root.pem" SIGN_GPG_KEY="$key" >"$work/dist.log" 2>&1 \
+  || { cat "$work/dist.log"; exit 1; }
+zip=$work/dist/$(python3 -I -B "$src/tools/lib/version.py" --zip-name)
+debian=$(unzip -p "$zip" BUILDINFO | sed -n 's/^debian: \([a-z0-9]*\), archive dated .*/\1/p')
 [ -n "$debian" ] || skip "this machine's tools came from no Debian archive its apt lists hold"
 "$src/tools/debian-mirror" --suite "$debian" >/dev/null 2>&1 \
   || skip "no apt source of this machine names a Debian mirror for $debian"
-
-commit=$(unzip -p "$genuine" BUILDINFO | sed -n 's/^commit: \([0-9a-f]\{40\}\)$/\1/p')
-[ -n "$commit" ] || skip "the build's source folder has changes not committed, which a release records as such"
-# The check's temporary folders and the root, in a folder of the test's own.
-mkdir -p "$work/tmp"
-verify() {  # ZIP REBUILD: the check's output in $out, its failure in $err, exit code in $rc
-  TMPDIR=$work/tmp "$src/release/verify.py" --zip "$1" --commit "$commit" --rebuild "$2" \
-    >"$work/out" 2>"$work/err"
-  rc=$?
-  out=$(cat "$work/out") err=$(cat "$work/err")
+mkdir "$work/tmp" && chmod 1777 "$work/tmp"
+log=$work/verify.log
+verify() {  # ZIP: with KEY, CA and REBUILD=root; $status, the output in $log
+  status=0
+  (cd "$repo" && TMPDIR=$work/tmp release/verify.py --zip "$1" --key "$key" \
+     --ca "$keys/root.pem" --rebuild root) >"$log" 2>&1 || status=$?
 }
 
 start=$(date +%s)
-verify "$genuine" root
-echo "  (the rebuild in a root took $(( $(date +%s) - start )) s)"
-grep '^verify-release: vornelle.exe without' "$work/out" | sed 's/^/  /'
-check "the genuine release is verified with the commit built in a root" [ $rc -eq 0 ]
-check "... byte for byte, in a minimal Debian $debian root with the recorded versions" \
-  grep -q "^verify-release: vornelle.exe without its signature equals a build of commit [0-9a-f]\{40\} in a minimal Debian $debian root with the recorded versions" <<<"$out"
-check "... and \"verified\" says it was built from the commit" \
-  grep -q "verified: built from commit" <<<"$(tail -n 1 <<<"$out")"
-[ $rc -eq 0 ] || echo "  $err"
+verify "$zip"
+echo "  (the check with its rebuild in a root took $(( $(date +%s) - start )) s)"
+cat "$log"
+if grep -q "debian-root: NOT contained\|could not make it: .*\(mirror\|Temporary failure\|resolve\)" "$log"; then
+  skip "no root could be made here: $(tail -n 1 "$log")"
+fi
+check "the genuine release is verified (status 0) with the commit built in a root" \
+  eval '[ $status -eq 0 ] && tail -n 1 "$log" | grep -q "^verified: .*: built from commit"'
+check "... a root of Debian $debian, unprivileged and cut off, as its line says" \
+  grep -q "rebuilt in a root of Debian $debian, archive dated .*(debian-root: contained: user namespace, no capability, no network" "$log"
 
-# The same release recording a cmake version that no mirror holds.
-python3 -I -B - "$genuine" "$work/gone.zip" <<'PY'
-import hashlib, sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as old:
-    infos = old.infolist()
-    files = {i.filename: old.read(i) for i in infos}
-files["BUILDINFO"] = files["BUILDINFO"].replace(b"package cmake: ", b"package cmake: 0.0-gone~")
-files["SHA256SUMS"] = b"".join(b"%s  %s\n" % (hashlib.sha256(files[n]).hexdigest().encode(),
-                                              n.encode())
-                               for n in ("vornelle.exe", "README.md", "LICENSE", "BUILDINFO"))
-with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as new:
-    for info in infos:
-        new.writestr(info, files[info.filename])
-PY
-verify "$work/gone.zip" ""
-check "a recorded version the mirror lacks fails the check" [ $rc -eq 1 ]
-check "... with one line" [ "$(wc -l <"$work/err")" -eq 1 ]
-check "... naming the version" grep -q "no longer holds cmake 0.0-gone~" <<<"$err"
-check "... and the variable for a snapshot mirror" \
-  grep -q "set REBUILD_MIRROR to a snapshot mirror .* ending in /archive/debian/[0-9]\{8\}T[0-9]\{6\}Z/" <<<"$err"
-echo "  $err"
-
-check "no root folder is left behind" [ -z "$(ls -A "$work/tmp")" ]
-check "nothing is left mounted under it" bash -c '! findmnt -rno TARGET | grep -qF "$1/"' _ "$work/tmp"
+# The same release, its BUILDINFO recording a cmake that no mirror holds, signed again.
+rm -rf "$work/gone" && mkdir "$work/gone" && (cd "$work/gone" && unzip -q "$zip" \
+  && sed -i 's/^package cmake: /package cmake: 0.0-gone~/' BUILDINFO \
+  && sha256sum vornelle.exe README.md LICENSE BUILDINFO > SHA256SUMS && rm SHA256SUMS.asc \
+  && quiet gpg --batch --local-user "$key" --armor --detach-sign --output SHA256SUMS.asc SHA256SUMS) \
+  && python3 -I -B "$src/release/release_zip.py" pack "$work/gone" "$work/gone.zip"
+verify "$work/gone.zip"
+tail -n 1 "$log"
+check "a recorded version the mirror lacks: NOT verified (status 3), naming the root it could not make" \
+  eval '[ $status -eq 3 ] && tail -n 1 "$log" | grep -q "^NOT verified: .*not rebuilt in a Debian $debian root because .*cmake"'
+check "nothing is left in the check's TMPDIR" [ -z "$(ls -A "$work/tmp")" ]
 checks_summary

@@ -3,15 +3,15 @@
 # code-signing certificate, the release's GPG key and an attacker's with the
 # same user ID): `make dist` with signing settings signs and checks the exe
 # and SHA256SUMS and leaves no agent holding a passphrase; `make
-# verify-release` accepts the genuine zip with KEY and CA, and says what it
-# did not check without them; every hostile release (hostile_release.py) and
-# every hostile make variable is refused with one line, and no command that it
-# carries runs; UnZip, 7-Zip, bsdtar and Python's zipfile take out of every
-# zip the check accepts exactly the files it verified (a missing one skips
-# that check); a signature file that is not one signature packet is refused
-# before gpgv runs; a tool that runs past its limit or cap is ended, one that
-# is missing is named; the GnuPG home is never written; a wrong key or a
-# missing file stops `make dist` with one line
+# verify-release` accepts the genuine zip with KEY and CA, and without them
+# ends "NOT verified" with its own status naming what it did not check; every
+# hostile release (hostile_release.py) and every hostile make variable is
+# refused with one line, and no command that it carries runs; UnZip, 7-Zip,
+# bsdtar and Python's zipfile take out of every zip the check accepts exactly
+# the files it verified (a missing one skips that check); a signature file
+# that is not one signature packet is refused; a tool that runs past its limit
+# or cap is ended, one that is missing is named; the GnuPG home is never
+# written; a wrong key or a missing file stops `make dist` with one line
 # and no zip; no passphrase reaches an argument list or the output. Prints
 # "N passed, N failed". It also leaves RUN_EXE signed at SIGNED_EXE, for the
 # test that runs it. Every agent it starts ends with it.
@@ -38,6 +38,7 @@ quiet() { "$@" >/dev/null 2>&1; }
 export GNUPGHOME
 GNUPGHOME=$(mktemp -d /tmp/vornelle-gpg.XXXXXX)
 markers=$(mktemp -d /tmp/vornelle-marker.XXXXXX)
+chmod 1777 "$markers"  # the check runs as vornelle-verify when the test runs as root
 marker=$markers/ran
 agent_pid() { gpg-connect-agent --no-autostart 'GETINFO pid' /bye 2>/dev/null | sed -n 's/^D //p'; }
 no_agent() { [ -z "$(agent_pid)" ]; }
@@ -98,8 +99,8 @@ attacker_key=$(gpg --batch --with-colons --list-keys -- "$release_uid" \
 check "the throwaway keys are made" eval '[ -s "$keys/signer.pem" ] && [ -s "$keys/signer.p12" ] \
   && [ -n "$gpg_key" ] && [ -n "$attacker_key" ]'
 
-# Every call of the signing tools and of gpgv is recorded with its arguments.
-for tool in osslsigncode gpg gpgv; do
+# Every call of the signing tools, sqv and gpgv is recorded with its arguments.
+for tool in osslsigncode gpg gpgv sqv; do
   printf '#!/bin/bash\nprintf "%%s\\n" "%s $*" >> "%s"\nexec %s "$@"\n' \
     "$tool" "$work/argv.log" "$(command -v $tool)" > "$work/bin/$tool"
   chmod +x "$work/bin/$tool"
@@ -183,11 +184,13 @@ verify() {  # verify ZIP OPTIONS...: release/verify.py; its output in $log
   (cd "$repo" && release/verify.py --zip "$zip" "$@") >"$log" 2>&1
 }
 says() { grep -q -- "$1" "$log" || { cat "$log"; false; }; }
-# A refusal: non-zero, one FAILED line that names EXPECTED, and no command ran.
+# A refusal: status 1, one FAILED line that names EXPECTED, and no command ran.
 refused() {  # refused EXPECTED COMMAND...
   local expected=$1; shift
   rm -f "$marker"
-  if "$@"; then cat "$log"; echo "(accepted)"; return 1; fi
+  local status=0
+  "$@" || status=$?
+  if [ $status -ne "${REFUSED_STATUS:-1}" ]; then cat "$log"; echo "(status $status)"; return 1; fi
   [ "$(grep -c 'FAILED' "$log")" -eq 1 ] && says "FAILED: .*$expected" \
     && { [ ! -e "$marker" ] || { echo "a command from the release ran"; false; }; }
 }
@@ -201,29 +204,35 @@ make_verify() {  # make_verify VARIABLES...: make verify-release; its output in 
 last_line() { grep -v '^make' "$log" | tail -n 1; }
 check "make verify-release accepts the genuine zip with KEY and CA and says so last" \
   eval 'make_verify ZIP="$zip" CA="$keys/root.pem" COMMIT=HEAD~1 KEY="$gpg_key" \
-        && last_line | grep -q ": verified: built from commit ${built:0:12}; checksums signed by key $gpg_key; exe signature chains to root.pem$"'
+        && last_line | grep -qx "verified: $zip_name: built from commit ${built:0:12}; checksums signed by key $gpg_key; exe signature chains to root.pem"'
 cat "$log"
-check "without KEY and CA it says what was not checked, and what verified covered" \
-  eval 'verify "$zip" --commit HEAD~1 && says "SHA256SUMS.asc: NOT CHECKED: no KEY named" \
-        && last_line | grep -q "checksums'"'"' signer not checked (no KEY); exe signature intact; signer not checked (no CA)$"'
-check "a release made from another commit fails against this one" \
-  verify_fails "BUILDINFO: records commit $built, not the commit checked" "$zip" --commit HEAD
-signature_holds() {  # signature_holds ZIP [CA]
-  unzip -p "$1" vornelle.exe > "$work/checked.exe" \
-    && python3 -I -B "$src/release/authenticode.py" check "$work/checked.exe" ${2:+"$2"}
+not_verified() {  # STATUS PHRASE ZIP OPTIONS...: that status, and a last line naming PHRASE
+  local want=$1 phrase=$2 status=0
+  shift 2
+  verify "$@" || status=$?
+  [ $status -eq "$want" ] && last_line | grep -q "^NOT verified: $zip_name: .*$phrase" \
+    || { cat "$log"; echo "(status $status)"; false; }
 }
-check "without a CA the signature is checked as intact" quiet signature_holds "$zip"
+check "without KEY and CA: NOT verified, status 4, naming both, and what was checked" \
+  eval 'not_verified 4 "checksums'"'"' signer not checked (no KEY); exe'"'"'s signer not checked (no CA) (checked: built from commit ${built:0:12})" "$zip" --commit HEAD~1'
+check "with KEY, without CA: NOT verified, status 5, naming the exe's signer" \
+  not_verified 5 "exe's signer not checked (no CA) (checked: built from commit ${built:0:12}; checksums signed by key $gpg_key)" \
+  "$zip" --commit HEAD~1 --key "$gpg_key"
+check "a release made from another commit fails against this one" \
+  verify_fails "BUILDINFO: does not record commit $(git -C "$repo" rev-parse HEAD), the commit checked" "$zip" --commit HEAD
 check "the PKCS#12-signed exe chains to the root" \
-  quiet signature_holds "$work/dist-p12/$zip_name" "$keys/root.pem"
+  eval 'unzip -p "$work/dist-p12/$zip_name" vornelle.exe > "$work/p12.exe" \
+        && quiet osslsigncode verify -CAfile "$keys/root.pem" -in "$work/p12.exe"'
 check "verification fails against a stranger CA" verify_fails \
-  "unable to get local issuer certificate" "$zip" --ca "$keys/stranger-root.pem" --commit HEAD~1
+  "osslsigncode verify refuses its signature: .*unable to get local issuer certificate" "$zip" --ca "$keys/stranger-root.pem" --commit HEAD~1
 
 # Tampered zips: each case changes the unpacked files, repacks, and must fail
 # verification with its line.
 tamper_cases=(
   "code byte, SHA256SUMS not redone|flip vornelle.exe 1280||SHA256SUMS: vornelle.exe: FAILED"
-  "code byte, SHA256SUMS redone|flip vornelle.exe 1280; resum||the file's digest is not the one that was signed"
-  "signature byte, SHA256SUMS redone|flip vornelle.exe -100; resum||the signer's signature is not valid"
+  "code byte, SHA256SUMS redone|flip vornelle.exe 1280; resum||vornelle.exe without its signature differs from the rebuild"
+  "code byte, SHA256SUMS redone, CA named|flip vornelle.exe 1280; resum|ca|osslsigncode verify refuses its signature"
+  "signature byte, SHA256SUMS redone|flip vornelle.exe -100; resum|ca|osslsigncode verify refuses its signature"
   "README changed, SHA256SUMS redone, its GPG signature kept|echo x >> README.md; resum; keep_asc|key|SHA256SUMS.asc: not a good signature"
 )
 flip() {  # flip FILE OFFSET (negative: from the end)
@@ -256,32 +265,32 @@ done
 # refused with its line before anything in it is used. They are kept, for the
 # extractors' check below.
 hostile_cases=(
-  "a digest algorithm the signature does not cover, carrying a command|digest-algorithm-injection||lists 2 digest algorithms"
+  "a digest algorithm the signature does not cover, carrying a command|digest-algorithm-injection|ca|osslsigncode verify refuses its signature"
   "a folder whose name starts with a dot|dot-folder||entry .hidden/run \`touch $marker\`.txt: not a file a release holds"
   "a file whose name starts with a dot|dot-file||entry .README-FIRST.txt: not a file a release holds"
   "a name that reads as grep's -e option|option-e||entry -eREADME.md: not a file a release holds"
   "a name that reads as an option|option-help||entry --help: not a file a release holds"
-  "the attacker's key with the release key's user ID|attacker-key|key|SHA256SUMS.asc: not a good signature of SHA256SUMS by key $gpg_key"
+  "the attacker's key with the release key's user ID|attacker-key|key|SHA256SUMS.asc: not a good signature of SHA256SUMS by the key KEY names"
   "a changed README, signature removed, KEY named|changed-readme|key|SHA256SUMS.asc: missing"
-  "a changed README, signature removed, CA named|changed-readme|ca|README.md: differs from commit $built"
+  "a changed README, signature removed, CA named|changed-readme|ca|README.md: differs from commit $built's own"
   "a planted library listed in redone checksums|planted-library|ca|entry uxtheme.dll: not a file a release holds"
   "a second vornelle.exe after the genuine one|second-exe||entry vornelle.exe: listed twice"
-  "vornelle.exe as a link to /dev/zero|linked-exe||entry vornelle.exe: directory record, external attributes"
+  "vornelle.exe as a link to /dev/zero|linked-exe||not the project's packing of its entries"
   "an entry past the size limit|oversized||entry README.md: larger than the limit"
-  "a local header that names another file|local-header-disagrees||entry README.mD: not a file a release holds"
-  "bytes added inside the certificate table|padded-certificate-table|ca|certificate table holds 8 bytes more than the signature"
-  "a second directory behind a zip64 end record in the last entry's comment|hidden-directory|key|entry SHA256SUMS.asc: directory record, comment length"
-  "an extra field that renames README.md to vornelle.exe|renamed-readme||entry README.md: local header, extra field length"
-  "LICENSE a symbolic link made by another system than Unix|foreign-link||entry LICENSE: directory record, made by"
-  "vornelle.exe setuid, world-writable, owned by another user|setuid-exe||entry vornelle.exe: local header, extra field length"
-  "the genuine files packed by another tool|deflated||entry vornelle.exe: local header, version needed"
-  "SHA256SUMS's lines in another order|reordered-sums||SHA256SUMS: line 1 is not what sha256sum writes for vornelle.exe"
-  "BUILDINFO with Windows line ends|buildinfo-line-ends||BUILDINFO: line 1 is not a line the packing writes"
-  "a megabyte object identifier in the signature|megabyte-oid||the signature is larger than the 65536 bytes"
-  "a long object identifier in a time stamp attribute|long-oid-in-time-stamp||an object identifier of 200 bytes"
-  "a time stamp attribute nested 40 deep|deep-time-stamp||nested deeper than 24"
-  "a length in a longer form than it needs|long-form-length-in-time-stamp||a length that is not in its shortest form"
-  "an unsigned time stamp attribute|time-stamp-attribute||carries unsigned attributes"
+  "a local header that names another file|local-header-disagrees||not a zip Python's zipfile reads: File name in directory 'README.md' and header b'README.mD' differ"
+  "bytes added inside the certificate table|padded-certificate-table|ca|not the rebuilt exe with its signature as osslsigncode attaches it"
+  "a second directory behind a zip64 end record in the last entry's comment|hidden-directory|key|not the project's packing of its entries"
+  "an extra field that renames README.md to vornelle.exe|renamed-readme||not the project's packing of its entries"
+  "LICENSE a symbolic link made by another system than Unix|foreign-link||not the project's packing of its entries"
+  "vornelle.exe setuid, world-writable, owned by another user|setuid-exe||not the project's packing of its entries"
+  "the genuine files packed by another tool|deflated||not the project's packing of its entries"
+  "SHA256SUMS's lines in another order|reordered-sums||SHA256SUMS: not what sha256sum writes for vornelle.exe README.md LICENSE BUILDINFO"
+  "BUILDINFO with Windows line ends|buildinfo-line-ends||BUILDINFO: does not record commit $built"
+  "a megabyte object identifier in the signature|megabyte-oid||its signature carries unsigned attributes"
+  "a long object identifier in a time stamp attribute|long-oid-in-time-stamp||its signature carries unsigned attributes"
+  "a time stamp attribute nested 40 deep|deep-time-stamp||its signature carries unsigned attributes"
+  "a length in a longer form than it needs|long-form-length-in-time-stamp||its signature carries unsigned attributes"
+  "an unsigned time stamp attribute|time-stamp-attribute||its signature carries unsigned attributes"
 )
 mkdir -p "$work/corpus"
 for case in "${hostile_cases[@]}"; do
@@ -312,27 +321,27 @@ else
 fi
 
 # SHA256SUMS.asc is one armored signature packet as gpg writes it: anything
-# else is refused before gpgv reads it.
+# else is refused (an oversized one before sqv or gpgv reads it).
 signature_cases=(
   "one compressed packet holding the genuine signature 10,000 times|signature-bomb|SHA256SUMS.asc: .* bytes, more than a signature's"
-  "the genuine signature in a compressed packet|signature-compressed|SHA256SUMS.asc: a compressed packet, not a signature packet"
-  "the genuine signature twice|signature-twice|SHA256SUMS.asc: holds more than one signature packet"
-  "a marker packet before the genuine signature|signature-after-marker|SHA256SUMS.asc: a marker packet, not a signature packet"
-  "text after the genuine signature's armor|signature-text-after|SHA256SUMS.asc: not the armor of one detached signature"
+  "the genuine signature in a compressed packet|signature-compressed|SHA256SUMS.asc: not a good signature"
+  "the genuine signature twice|signature-twice|SHA256SUMS.asc: not the armor of one signature packet alone"
+  "a marker packet before the genuine signature|signature-after-marker|SHA256SUMS.asc: not the armor of one signature packet alone"
+  "text after the genuine signature's armor|signature-text-after|SHA256SUMS.asc: not the armor of one signature packet alone"
 )
-gpgv_runs() { grep -c '^gpgv ' "$work/argv.log"; }
-refused_before_gpgv() {  # EXPECTED
-  local runs
-  runs=$(gpgv_runs)
-  verify_fails "$1" "$work/hostile.zip" --commit HEAD~1 --key "$gpg_key" \
-    && { [ "$(gpgv_runs)" = "$runs" ] || { echo "gpgv ran"; false; }; }
-}
+checker_runs() { grep -c -e '^gpgv ' -e '^sqv ' "$work/argv.log"; }
 for case in "${signature_cases[@]}"; do
   IFS='|' read -r what name expected <<<"$case"
   rm -f "$work/hostile.zip"
   python3 "$src/tests/release/hostile_release.py" "$name" "$zip" "$work/hostile.zip" "$marker"
-  check "refused before gpgv runs, in one line: $what" refused_before_gpgv "$expected"
+  check "refused in one line: $what" \
+    verify_fails "$expected" "$work/hostile.zip" --commit HEAD~1 --key "$gpg_key"
 done
+runs=$(checker_runs)
+python3 "$src/tests/release/hostile_release.py" signature-bomb "$zip" "$work/hostile.zip" "$marker"
+check "... the oversized one before sqv or gpgv reads it" eval \
+  'verify_fails "more than a signature" "$work/hostile.zip" --commit HEAD~1 --key "$gpg_key" \
+   && [ "$(checker_runs)" = "$runs" ]'
 
 # The outside tools run within bounds: one that runs past its time limit or
 # its cap on output is ended, with what it started, and one that is missing
@@ -340,38 +349,39 @@ done
 fake=$work/fake-bin
 mkdir -p "$fake"
 tool_cases=(
-  "a gpgv that never ends|sleep 300 & echo \$! > $work/fake-child; sleep 300|gpgv ran past its limit of 3 s and was ended"
-  "a gpgv that prints without end|yes|gpgv printed more than its cap of"
+  "an sqv that never ends|sleep 300 & echo \$! > $markers/fake-child; sleep 300|sqv ran past its limit of 3 s and was ended"
+  "an sqv that prints without end|yes|sqv printed more than its cap of"
 )
 fake_child_ended() {  # (a zombie has ended: this machine's init may reap it late)
-  [ -s "$work/fake-child" ] && wait_until 5 ended "$(cat "$work/fake-child")"
+  [ -s "$markers/fake-child" ] && wait_until 5 ended "$(cat "$markers/fake-child")"
 }
 verify_with_fake() {  # EXPECTED
   (cd "$repo" && PATH=$fake:$PATH VORNELLE_TOOL_SECONDS=3 timeout --foreground 120 \
      release/verify.py --zip "$zip" --commit HEAD~1 --key "$gpg_key") >"$log" 2>&1
 }
-rm -f "$work/fake-child"
+rm -f "$markers/fake-child"
 for case in "${tool_cases[@]}"; do
   IFS='|' read -r what body expected <<<"$case"
-  printf '#!/bin/bash\n%s\n' "$body" > "$fake/gpgv"
-  chmod +x "$fake/gpgv"
-  check "refused in one line: $what" refused "$expected" verify_with_fake
+  printf '#!/bin/bash\n%s\n' "$body" > "$fake/sqv"
+  chmod 755 "$fake/sqv"
+  check "refused in one line: $what" eval 'REFUSED_STATUS=2 refused "$expected" verify_with_fake'
 done
-check "... and what the gpgv that never ends started is ended with it" fake_child_ended
-# A PATH with every program of this one but gpgv.
+check "... and what the sqv that never ends started is ended with it" fake_child_ended
+# A PATH with every program of this one but sqv and gpgv.
 without=$work/without-gpgv
 mkdir -p "$without"
 IFS=: read -ra path_folders <<<"$PATH"
 for folder in "${path_folders[@]}"; do
   for program in "$folder"/*; do
     name=${program##*/}
-    [ "$name" = gpgv ] || [ -e "$without/$name" ] || ln -s "$program" "$without/$name"
+    [ "$name" = gpgv ] || [ "$name" = sqv ] || [ -e "$without/$name" ] \
+      || ln -s "$program" "$without/$name"
   done
 done
-check "a machine without gpgv names it as missing, with its package" \
-  refused "gpgv is not installed (Debian package gpgv)" \
-  eval '(cd "$repo" && PATH=$without release/verify.py --zip "$zip" --commit HEAD~1 \
-         --key "$gpg_key") >"$log" 2>&1'
+check "a machine without sqv or gpgv names gpgv as missing, with its package" \
+  eval 'REFUSED_STATUS=2 refused "gpgv is not installed (Debian package gpgv)" \
+    eval "(cd \"\$repo\" && PATH=\$without release/verify.py --zip \"\$zip\" --commit HEAD~1 \
+           --key \"\$gpg_key\") >\"\$log\" 2>&1"'
 
 # The check reads the GnuPG home that holds KEY, and never writes there: an
 # empty keyring folder of the caller's stays as it was, and one of another
@@ -383,6 +393,7 @@ verify_with_home() {  # HOME
   (cd "$repo" && GNUPGHOME=$1 release/verify.py --zip "$zip" --commit HEAD~1 \
      --key "$gpg_key") >"$log" 2>&1
 }
+REFUSED_STATUS=2  # a setting the check cannot work with: status 2, not a wrong download
 empty_home=$(mktemp -d /tmp/vornelle-gpg-empty.XXXXXX)
 before=$(snapshot "$empty_home")
 check "an empty keyring folder of the caller's holds no KEY" \
@@ -416,7 +427,7 @@ odd_zip="$odd/x\`touch ran-marker\`\$(shell touch ran-marker)\$(touch ran-marker
 cp "$zip" "$odd_zip"
 check "a zip whose name holds shell and make syntax is checked, and nothing runs" \
   eval 'make_verify ZIP="$odd_zip" KEY="$gpg_key" CA="$keys/root.pem" COMMIT=HEAD~1 \
-        && says ": verified: " && [ ! -e "$repo/ran-marker" ]'
+        && says "^verified: " && [ ! -e "$repo/ran-marker" ]'
 variable_cases=(
   "CA|CA=\$(shell touch $marker)|cannot read the CA file"
   "COMMIT|COMMIT=\$(touch $marker)|COMMIT .* is not a commit's name"
@@ -431,19 +442,20 @@ for case in "${variable_cases[@]}"; do
   check "make verify-release refuses a hostile $what in one line, and nothing runs" \
     refused "$expected" make_verify ZIP="$zip" "$setting"
 done
+REFUSED_STATUS=1
 
 # An exe that differs from the build on the recorded tools (this machine's) is
-# refused, and the check says the tools were the recorded ones. (Recorded
-# tools other than this machine's send the build to a root of their Debian
-# release, release.rebuild_choice and release.root_rebuild.)
+# refused as wrong, not as unchecked: the rebuild was on the recorded tools.
+# (Recorded tools other than this machine's: release.statuses and
+# release.root_rebuild.)
 rm -rf "$work/versions" && mkdir -p "$work/versions"
 (cd "$work/unpacked" && cp vornelle.exe README.md LICENSE BUILDINFO "$work/versions/")
 (cd "$work/versions" \
-   && python3 -I -B "$src/release/authenticode.py" strip vornelle.exe unsigned.exe \
+   && osslsigncode remove-signature -in vornelle.exe -out unsigned.exe >/dev/null \
    && mv unsigned.exe vornelle.exe && flip vornelle.exe 1280 && resum) \
   && python3 -I -B "$src/release/release_zip.py" pack "$work/versions" "$work/versions.zip"
 check "an exe that differs from the build on the recorded tools is refused, naming them as this machine's" \
-  verify_fails "differs from a fresh build of commit $built: the recorded versions and flags are this machine's" \
+  verify_fails "vornelle.exe without its signature differs from the rebuild here, on this machine's tools .* on the recorded tools" \
   "$work/versions.zip" --commit HEAD~1
 
 # --- make dist that fails: one line, no zip -------------------------------------
