@@ -8,11 +8,10 @@ import os
 import re
 import shutil
 
+import own_scripts
 from buildinfo import debian_release, package_versions
 from outcome import NOT_REBUILT, Failed, NotChecked, last_words, run, shown
 
-HERE = os.path.dirname(os.path.realpath(__file__))
-TOOLS = os.path.join(HERE, "..", "tools")
 BUILD_SECONDS, ROOT_SECONDS = 1800, 3600
 PACKAGE = re.compile(r"^package ([a-z0-9][a-z0-9.+-]*): ([0-9A-Za-z.+~:-]+)$")
 DEBIAN = re.compile(r"^debian: ([a-z0-9][a-z0-9.+-]*), archive dated "
@@ -54,21 +53,23 @@ def build_in_root(work, packages, suite, mirror):
         return NotChecked("vornelle.exe: not rebuilt in a Debian %s root because %s"
                           % (suite, why), NOT_REBUILT)
     if not mirror:
-        code, out = run([os.path.join(TOOLS, "debian-mirror"), "--suite", suite], merge=False)
+        code, out = run(["bash", own_scripts.path("tools/debian-mirror"), "--suite", suite],
+                        merge=False)
         mirror = out.decode().strip() if code == 0 else ""
         if not mirror:
             raise not_rebuilt("no apt source of this machine names a Debian mirror "
                               "(REBUILD_MIRROR names one)")
     pinned = [word for pair in sorted(packages.items()) for word in ("--package", "%s=%s" % pair)]
-    code, out = run([os.path.join(TOOLS, "debian-root"), "make", "--suite", suite, "--mirror",
-                     mirror, "--cache", root_cache()] + pinned, seconds=ROOT_SECONDS, cap=2 ** 26)
+    root_tool = own_scripts.path("tools/debian-root")
+    code, out = run(["bash", root_tool, "make", "--suite", suite, "--mirror", mirror,
+                     "--cache", root_cache()] + pinned, seconds=ROOT_SECONDS, cap=2 ** 26)
     if code != 0:
         raise not_rebuilt("tools/debian-root could not make it: %s" % last_words(out))
     tarball = out.decode("utf-8", "replace").splitlines()[-1]
     with open(os.path.splitext(tarball)[0] + ".origin", encoding="utf-8") as file:
         origin = dict(line.split(": ", 1) for line in file.read().splitlines() if ": " in line)
-    shutil.copy(os.path.join(HERE, "rebuild.sh"), os.path.join(work, "rebuild.sh"))
-    code, out = run([os.path.join(TOOLS, "debian-root"), "run", "--root", tarball, "--work", work,
+    shutil.copy(own_scripts.path("release/rebuild.sh"), os.path.join(work, "rebuild.sh"))
+    code, out = run(["bash", root_tool, "run", "--root", tarball, "--work", work,
                      "--", "bash", "/work/rebuild.sh", "/work"], seconds=ROOT_SECONDS, cap=2 ** 26)
     contained = [line for line in out.decode("utf-8", "replace").splitlines()
                  if line.startswith("debian-root: contained")]
@@ -83,8 +84,8 @@ def build_in_root(work, packages, suite, mirror):
 
 def listed_suites():
     """The Debian releases the project lists (tools/lib/debian-releases.sh)."""
-    code, out = run(["bash", "-c", 'source "$1" && debian_suites', "-",
-                     os.path.join(TOOLS, "lib", "debian-releases.sh")], merge=False)
+    code, out = run(["bash", "-c", own_scripts.text("tools/lib/debian-releases.sh")
+                     + "\ndebian_suites"], merge=False)
     return out.decode().split() if code == 0 else []
 
 
@@ -102,7 +103,8 @@ def rebuild(work, choice, key_checked, buildinfo, mirror):
                 raise Failed("BUILDINFO: Debian none is not a release the project lists (%s)"
                              % " ".join(listed_suites()))
             return build_in_root(work, packages, debian[0], mirror)
-    code, output = run([os.path.join(HERE, "rebuild.sh"), work], seconds=BUILD_SECONDS)
+    code, output = run(["bash", own_scripts.path("release/rebuild.sh"), work],
+                       seconds=BUILD_SECONDS)
     if code != 0:
         raise NotChecked("vornelle.exe: not rebuilt because the build failed here: %s"
                          % last_words(output), NOT_REBUILT)

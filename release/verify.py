@@ -20,6 +20,7 @@ import tempfile
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.realpath(__file__))
 sys.path.insert(0, HERE)
+import own_scripts  # noqa: E402
 from compare import compare  # noqa: E402
 from outcome import (CANNOT_RUN, NO_CA, NO_KEY, Failed, NotChecked, Stopped, end_all,  # noqa: E402
                      last_words, new_file, on_signals, run, shown)
@@ -35,7 +36,6 @@ FINGERPRINT = re.compile(r"^(?:[0-9A-F]{40}|[0-9A-F]{64})$")
 COMMIT_NAME = re.compile(r"^[0-9A-Za-z][0-9A-Za-z._/@{}^~+-]*$")
 HEX_COMMIT = re.compile(r"^[0-9a-f]{40}$")
 MIRROR = re.compile(r"^(?:https?|file)://\S+$")
-OWNED = os.path.join(HERE, "..", "tools", "lib", "owned.sh")
 IDENTITY = "vornelle-verify"
 CA_LIMIT = 1024 * 1024
 PACK_LIMIT = 256 * 1024 * 1024  # the commit with its history; the project's is a few MB
@@ -76,7 +76,8 @@ def options(args):
 
 def owned(folder, what):
     """Nothing, when folder is the caller's by tools/lib/owned.sh's rule."""
-    code, why = run(["bash", OWNED, folder])
+    code, why = run(["bash", "-c", own_scripts.text("tools/lib/owned.sh")
+                     + '\nowned_refusal "$1"', "owned.sh", folder])
     if code != 0:
         raise Failed("%s: %s; nothing was checked" % (what, last_words(why)), CANNOT_RUN)
 
@@ -231,6 +232,7 @@ def main(args):
         taken = take_as_caller(chosen)
         give_up_root()
         work = work_folder()
+        own_scripts.lay(work)
         held = os.open(work, os.O_RDONLY | os.O_DIRECTORY)
         os.fchdir(held)  # the folder it made, held open, is where it works
         return pipeline(chosen, shown(os.path.basename(chosen["zip"])), work, *taken)
