@@ -117,7 +117,10 @@ def take_as_caller(chosen):
     ca = keyring = None
     if chosen["ca"]:
         with os.fdopen(open_file(chosen["ca"], "CA file"), "rb") as file:
-            ca = file.read(CA_LIMIT)
+            ca = file.read(CA_LIMIT + 1)
+        if len(ca) > CA_LIMIT:
+            raise Failed("the CA file %s is larger than %d bytes" % (shown(chosen["ca"]), CA_LIMIT),
+                         CANNOT_RUN)
     if chosen["key"]:
         home = os.path.abspath(os.environ.get("GNUPGHOME") or os.path.expanduser("~/.gnupg"))
         owned(home, "GNUPGHOME")

@@ -442,6 +442,12 @@ for case in "${variable_cases[@]}"; do
   check "make verify-release refuses a hostile $what in one line, and nothing runs" \
     refused "$expected" make_verify ZIP="$zip" "$setting"
 done
+# A CA file past the check's bound is refused, not read in part: its first
+# megabyte alone would hold the genuine root.
+{ cat "$keys/root.pem"; head -c 1100000 /dev/zero | tr '\0' '#'; } > "$work/long-ca.pem"
+check "a CA file larger than the check reads is refused in one line" \
+  eval 'REFUSED_STATUS=2 refused "the CA file .* is larger than" make_verify ZIP="$zip" \
+          KEY="$gpg_key" CA="$work/long-ca.pem" COMMIT=HEAD~1'
 REFUSED_STATUS=1
 
 # An exe that differs from the build on the recorded tools (this machine's) is
