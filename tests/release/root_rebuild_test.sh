@@ -40,12 +40,7 @@ quiet openssl x509 -req -in "$keys/signer.csr" -CA "$keys/root.pem" -CAkey "$key
   -CAcreateserial -days 2 -extfile "$keys/x509.cnf" -extensions signer -out "$keys/signer.pem"
 
 repo=$work/repo
-mkdir -p "$repo"
-tar -C "$src" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$repo" -xf -
-quiet git -C "$repo" init -q
-quiet git -C "$repo" add -A
-GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.invalid GIT_COMMITTER_NAME=test \
-  GIT_COMMITTER_EMAIL=test@example.invalid quiet git -C "$repo" commit -q -m "the sources under test"
+quiet repository_of_sources "$src" "$repo"
 make -C "$repo" dist BUILD="$work/build" DIST="$work/dist" SIGN_KEY="$keys/signer.key" \
   SIGN_CERT="$keys/signer.pem" SIGN_CA="$keys/root.pem" SIGN_GPG_KEY="$key" >"$work/dist.log" 2>&1 \
   || { cat "$work/dist.log"; exit 1; }

@@ -26,12 +26,7 @@ quiet() { "$@" >/dev/null 2>&1; }
 
 # A repository of these sources, and its release, unsigned.
 repo=$work/repo
-mkdir -p "$repo"
-tar -C "$src" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$repo" -xf -
-quiet git -C "$repo" init -q
-quiet git -C "$repo" add -A
-GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.invalid GIT_COMMITTER_NAME=test \
-  GIT_COMMITTER_EMAIL=test@example.invalid quiet git -C "$repo" commit -q -m "the sources under test"
+quiet repository_of_sources "$src" "$repo"
 make -C "$repo" dist BUILD="$work/build" DIST="$work/dist" >"$work/dist.log" 2>&1 \
   || { cat "$work/dist.log"; exit 1; }
 zip_name=$(python3 -I -B "$src/tools/lib/version.py" --zip-name)

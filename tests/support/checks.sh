@@ -5,6 +5,8 @@
 # own, or one inside a build folder (beside CMakeCache.txt, higher up); any
 # other folder that holds files is never removed. `new_temporary_folder VAR`
 # makes a private temporary folder, removed when the script ends.
+# `repository_of_sources SOURCE_DIR REPO` makes REPO a git repository of the
+# sources (no build, dist or .git) in one commit by a test author.
 passed=0
 failed=0
 
@@ -47,4 +49,12 @@ new_temporary_folder() {  # VARIABLE: set to a new private folder, removed at th
   temporary_folders+=("$folder")
   printf -v "$1" %s "$folder"
   trap remove_temporary_folders EXIT
+}
+
+repository_of_sources() {  # SOURCE_DIR REPO
+  mkdir -p "$2"
+  tar -C "$1" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$2" -xf -
+  git -C "$2" init -q && git -C "$2" add -A >/dev/null \
+    && GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.invalid GIT_COMMITTER_NAME=test \
+       GIT_COMMITTER_EMAIL=test@example.invalid git -C "$2" commit -q -m "the sources under test"
 }
