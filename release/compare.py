@@ -32,11 +32,20 @@ def key_of(line):
     return "package " + package.group(1) if package else "debian" if DEBIAN.match(line) else line
 
 
+def flags_apart(text):
+    """(the lines other than the build flags, the flags lines): CMake writes
+    the flags, and another CMake may write them in other lines."""
+    lines = text.decode("ascii", "replace").split("\n")
+    return ([line for line in lines if not line.startswith("flags ")],
+            [line for line in lines if line.startswith("flags ")])
+
+
 def buildinfo_differences(packed, rebuilt, origin):
-    """The tool lines that differ; Failed for any other difference, an unknown
-    or extra line, an unlisted suite or an archive dated after today."""
-    ours = rebuilt.decode("ascii", "replace").split("\n")
-    theirs = packed.decode("ascii", "replace").split("\n")
+    """The tool lines that differ (the flags as one); Failed for any other
+    difference, an unknown or extra line, an unlisted suite or an archive
+    dated after today."""
+    ours, our_flags = flags_apart(rebuilt)
+    theirs, their_flags = flags_apart(packed)
     for number, (line, own) in enumerate(zip(theirs + [""] * len(ours), ours + [""] * len(theirs)), 1):
         if key_of(line) != key_of(own):
             raise Failed("BUILDINFO: line %d (%s) is not the line the rebuild records there (%s)"
@@ -50,7 +59,12 @@ def buildinfo_differences(packed, rebuilt, origin):
         raise NotChecked("BUILDINFO: Debian %s, archive dated %s, is not the root's (%s, %s); "
                          "REBUILD_MIRROR set to a snapshot mirror of that date rebuilds on it"
                          % (debian + tuple(origin)), NOT_REBUILT)
-    return [line for line, own in zip(theirs, ours) if line != own]
+    tools = [line for line, own in zip(theirs, ours) if line != own]
+    if not tools and packed != rebuilt:
+        raise Failed("BUILDINFO: not, byte for byte, what the rebuild on the same tools writes")
+    if their_flags != our_flags:
+        tools.append("the build flags its CMake writes")
+    return tools
 
 
 def compare(work, files, unsigned, signature, rebuilt, key_checked):

@@ -62,6 +62,8 @@ while os.path.exists(flag):
         try:
             with open("/proc/%s/stat" % pid) as file:
                 fields = file.read().rsplit(")", 1)[1].split()
+            if fields[0] == "Z":  # ended, its command line gone: seen while it ran
+                continue
             with open("/proc/%s/cmdline" % pid, "rb") as file:
                 command = file.read().replace(b"\0", b" ").decode(errors="replace")[:120]
             table[int(pid)] = (int(fields[1]), os.stat("/proc/%s" % pid).st_uid, command)
@@ -136,6 +138,22 @@ for rebuild in auto root; do
   check "... and no root maker ran" \
     eval '! grep -q "debian-root\|mmdebstrap\|debootstrap\|bwrap" "$work/processes"'
 done
+
+# Another CMake writes the build flags in other lines: on other recorded tools
+# that leaves the zip not verified (status 3), on this machine's it is wrong.
+other_flags='sed -i -e "s/^\(flags vornelle_runtime: CXX_FLAGS = .*\) -std=c++14\$/\1/" -e "/^flags vornelle_runtime: CXX_DEFINES/a flags vornelle_runtime: CXX_INCLUDES = -I<source>" BUILDINFO'
+repacked other-flags "$other_tools; $other_flags"
+verify "$work/other-flags.zip"
+check "unsigned, other tools whose CMake writes other flags lines: status 3, NOT verified" \
+  ends_with 3 "^NOT verified: other-flags.zip: BUILDINFO: records other tools than this machine's (package cmake: 3.1.0-1; the build flags its CMake writes)"
+repacked same-tools-flags "$other_flags"
+verify "$work/same-tools-flags.zip"
+check "... the same change on this machine's tools: status 1, one line" \
+  ends_with 1 "FAILED: BUILDINFO: not, byte for byte, what the rebuild on the same tools writes"
+repacked flags-moved 'grep -v "^flags " BUILDINFO > moved; grep "^flags " BUILDINFO >> moved; mv moved BUILDINFO'
+verify "$work/flags-moved.zip"
+check "... and so is its flags lines moved, on this machine's tools: status 1" \
+  ends_with 1 "FAILED: BUILDINFO: not, byte for byte, what the rebuild on the same tools writes"
 
 # BUILDINFO is the rebuild's, line by line.
 buildinfo_cases=(
