@@ -21,11 +21,12 @@ timeout 20 bwrap --unshare-all --ro-bind / / true 2>/dev/null || skip "no user n
 fresh_work_folder "$work"
 work=$(cd "$work" && pwd)
 chmod 755 "$work"
+reachable_work_folder work
 quiet() { "$@" >/dev/null 2>&1; }
 
 export GNUPGHOME
 GNUPGHOME=$(mktemp -d /tmp/vornelle-gpg.XXXXXX)
-trap 'gpgconf --kill all; rm -rf -- "$GNUPGHOME"' EXIT
+trap 'gpgconf --kill all; rm -rf -- "$GNUPGHOME"; remove_temporary_folders' EXIT
 quiet gpg --batch --pinentry-mode loopback --passphrase '' --quick-gen-key \
   "Vornelle Test Release <release@example.invalid>" rsa2048 sign 1d
 key=$(gpg --batch --with-colons --list-keys | awk -F: '/^fpr/ {print $10; exit}')

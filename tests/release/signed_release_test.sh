@@ -25,8 +25,9 @@ source "$src/tests/support/checks.sh"
 source "$src/tools/lib/processes.sh"
 fresh_work_folder "$work"
 rm -f -- "$signed_exe"
-mkdir -p "$work/keys" "$work/bin" "$(dirname "$signed_exe")"
 work=$(cd "$work" && pwd)
+reachable_work_folder work
+mkdir -p "$work/keys" "$work/bin" "$(dirname "$signed_exe")"
 keys=$work/keys
 quiet() { "$@" >/dev/null 2>&1; }
 
@@ -46,7 +47,7 @@ end_agents() {  # and wait until the agent no longer answers
   gpgconf --kill all >/dev/null 2>&1
   wait_until 5 no_agent
 }
-trap 'end_agents; rm -rf -- "$GNUPGHOME" "$markers"' EXIT
+trap 'end_agents; rm -rf -- "$GNUPGHOME" "$markers"; remove_temporary_folders' EXIT
 
 # --- Throwaway keys ---------------------------------------------------------
 cat > "$keys/x509.cnf" <<'CNF'

@@ -22,6 +22,8 @@ command -v useradd >/dev/null || skip "no useradd for a throwaway user"
 fresh_work_folder "$work"
 work=$(cd "$work" && pwd)
 chmod 755 "$work"
+reachable_work_folder work
+trap remove_temporary_folders EXIT
 quiet() { "$@" >/dev/null 2>&1; }
 
 # A repository of these sources, and its release, unsigned.
@@ -172,7 +174,7 @@ done
 # --- TMPDIR of another user's ---------------------------------------------------
 other=vornelle-t$$
 useradd --no-create-home --shell /usr/sbin/nologin "$other"
-trap 'userdel "$other" 2>/dev/null' EXIT
+trap 'userdel "$other" 2>/dev/null; remove_temporary_folders' EXIT
 mkdir -m 755 "$work/their-tmp" && chown "$other" "$work/their-tmp"
 status=0
 (cd "$repo" && TMPDIR=$work/their-tmp release/verify.py --zip "$zip") >"$log" 2>&1 || status=$?
@@ -186,7 +188,7 @@ check "make dist refuses it too, with no zip" \
   eval '[ $status -ne 0 ] && grep -q "^dist: TMPDIR: .*belongs to user $other" "$log" \
         && [ -z "$(ls -A "$work/their-tmp")" ] && [ ! -e "$work/dist-theirs/$zip_name" ]'
 userdel "$other"
-trap - EXIT
+trap remove_temporary_folders EXIT
 
 # --- INT, TERM and HUP in the middle of a rebuild --------------------------------
 # The check's processes: any whose command or folder lies in its TMPDIR.

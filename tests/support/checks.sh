@@ -5,6 +5,11 @@
 # own, or one inside a build folder (beside CMakeCache.txt, higher up); any
 # other folder that holds files is never removed. `new_temporary_folder VAR`
 # makes a private temporary folder, removed when the script ends.
+# `reachable_work_folder VAR`: run as root, the release check gives up root
+# for vornelle-verify, which must reach the folder a test hands it (TMPDIR,
+# stand-in tools); when it cannot reach the folder VAR names (a clone in a
+# private folder: /root, mktemp -d), VAR names a new one under /tmp instead,
+# removed by remove_temporary_folders.
 # `repository_of_sources SOURCE_DIR REPO` makes REPO a git repository of the
 # sources (no build, dist or .git) in one commit by a test author.
 passed=0
@@ -57,4 +62,13 @@ repository_of_sources() {  # SOURCE_DIR REPO
   git -C "$2" init -q && git -C "$2" add -A >/dev/null \
     && GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.invalid GIT_COMMITTER_NAME=test \
        GIT_COMMITTER_EMAIL=test@example.invalid git -C "$2" commit -q -m "the sources under test"
+}
+
+reachable_work_folder() {  # VARIABLE
+  local folder
+  [ "$(id -u)" -eq 0 ] && id vornelle-verify >/dev/null 2>&1 || return 0
+  setpriv --reuid=vornelle-verify --regid=vornelle-verify --clear-groups test -x "${!1}" && return 0
+  folder=$(mktemp -d /tmp/vornelle-work.XXXXXX) && chmod 755 "$folder" || exit 1
+  temporary_folders+=("$folder")
+  printf -v "$1" %s "$folder"
 }

@@ -11,13 +11,14 @@
 # owned_refusal FOLDER: nothing and true when FOLDER is the caller's to act on,
 # else one line saying why and false.
 owned_refusal() {
-  local path=$1 above up
+  local path=$1 above up real
   [[ $path = /* ]] || path=$PWD/$path
   if [ -e "$path" ] || [ -L "$path" ]; then _owned_entry "$path" folder || return 1; fi
   # The folders above, each as it is named and as it lies on disk.
   above=$(dirname -- "$path")
   while [ ! -e "$above" ]; do above=$(dirname -- "$above"); done
-  for up in "$above" "$(cd -P -- "$above" 2>/dev/null && pwd)"; do
+  real=$(cd -P -- "$above" 2>/dev/null && pwd) || { echo "$above cannot be entered by you"; return 1; }
+  for up in "$above" "$real"; do
     while _owned_entry "$up" above || return 1; [ "$up" != / ]; do up=$(dirname -- "$up"); done
   done
 }
