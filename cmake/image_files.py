@@ -1,7 +1,8 @@
 # The Windows image files that the resource scripts draw (imported by
 # examples/gallery/make_images.py and tests/toolkit/images/make_test_images.py):
-# a bottom-up 24-bit .bmp and a one-image 32-bit .ico, each from a function of
-# the pixel; the .ico's mask marks the fully transparent pixels.
+# a bottom-up 24-bit .bmp, an 8-bit .bmp with a colour table, and a one-image
+# 32-bit .ico, each from a function of the pixel; the .ico's mask marks the
+# fully transparent pixels.
 import struct
 
 
@@ -18,6 +19,22 @@ def bitmap(width, height, pixel):
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
     header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(data), 0, 0, 14 + 40)
     return header + info + bytes(data)
+
+
+def palette_bitmap(width, height, palette, index):
+    """A bottom-up 8-bit BMP whose colour table is palette [(r, g, b), ...] and
+    whose pixel (x, y), y down, is palette[index(x, y)]."""
+    row_size = (width + 3) // 4 * 4
+    data = bytearray()
+    for y in range(height - 1, -1, -1):
+        row = bytes(index(x, y) for x in range(width))
+        data += row + bytes(row_size - len(row))
+    table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+    offset = 14 + 40 + len(table)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(data), 2835, 2835,
+                       len(palette), 0)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+    return header + info + table + bytes(data)
 
 
 def icon(size, pixel):

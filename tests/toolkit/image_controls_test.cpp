@@ -274,6 +274,30 @@ TEST_F(ImageControlTest, ABitmapIsLoadedAtItsOwnSizeAndAttached) {
     EXPECT_EQ(GetObjectType(imageRecord->image), (DWORD)OBJ_BITMAP);
 }
 
+// A bitmap's greys become the system's 3-D colours, so that a picture drawn on
+// the classic grey face matches the face the user's colours give: the colour
+// table's dark grey, grey and light grey are shown as the shadow, the face and
+// the light, and any other colour as it is.
+TEST_F(ImageControlTest, ABitmapsGreysBecomeTheSystems3DColours) {
+    HWND dialog = pixel_dialog();
+    HWND image = add(Image, dialog, 10, "GREYS", 10, 10, 40, 40);
+    ASSERT_NE(image, (HWND)0);
+    HBITMAP bitmap = (HBITMAP)find_record(image)->image;
+    ASSERT_NE(bitmap, (HBITMAP)0);
+    HDC dc = CreateCompatibleDC(0);
+    ASSERT_NE(dc, (HDC)0);
+    HGDIOBJ displaced = SelectObject(dc, bitmap);
+    const COLORREF expected[] = {GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DFACE),
+                                 GetSysColor(COLOR_3DLIGHT), RGB(0, 0, 255)};
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 2; ++y) {
+            EXPECT_EQ(GetPixel(dc, x, y), expected[x]) << "pixel " << x << ", " << y;
+        }
+    }
+    SelectObject(dc, displaced);
+    DeleteDC(dc);
+}
+
 TEST_F(ImageControlTest, ANameWithoutABitmapMakesAnIconControl) {
     HWND dialog = pixel_dialog();
     HWND image = add(Image, dialog, 10, "picture", 10, 10, 40, 40);

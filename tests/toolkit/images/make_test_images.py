@@ -2,7 +2,9 @@
 # Writes the image resources of the image-control tests into this folder:
 # small 24-bit bitmaps of one colour each (with a one-pixel white corner, so a
 # bitmap upside down shows) and a 32x32 icon of one colour with a transparent
-# edge. Usage: make_test_images.py
+# edge, and an 8-bit bitmap whose colour table holds the three greys that the
+# platform maps to the 3-D colours, and blue, one column each.
+# Usage: make_test_images.py
 import os
 import sys
 
@@ -31,6 +33,9 @@ FILES = {
     "green_20x10.bmp": bitmap(20, 10, (0, 160, 0)),
     "blue_8x8.bmp": bitmap(8, 8, (0, 0, 255)),
     "purple_32.ico": icon(32, (128, 0, 160)),
+    "greys_4x2.bmp": image_files.palette_bitmap(
+        4, 2, [(128, 128, 128), (192, 192, 192), (223, 223, 223), (0, 0, 255)],
+        lambda x, y: x),
 }
 
 for name, data in FILES.items():
