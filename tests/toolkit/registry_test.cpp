@@ -1003,6 +1003,52 @@ TEST_F(RegistryTest, EveryOperationWaitsWhileAnotherThreadHoldsTheLock) {
     EXPECT_EQ(find_record(later), nullptr);
 }
 
+// create_record's lookup waits for the lock on its own; its link must too. The
+// allocator, which runs between the two, hands the lock to another thread, which
+// frees it after a while and tells what the list's head was just before.
+struct LockAfterLookup {
+    SystemAllocator original;
+    WindowRecord* headBefore;
+    WindowRecord* headAtRelease;
+    HANDLE holder;
+};
+LockAfterLookup lockAfterLookup;
+
+DWORD WINAPI hold_the_lock_then_free_it(void*) {
+    Sleep(150);
+    lockAfterLookup.headAtRelease = windowRegistry.registryHead;
+    spin_release(&windowRegistry.registryLock);
+    return 0;
+}
+
+char* allocate_and_take_the_lock(uint32_t size) {
+    lockAfterLookup.headBefore = windowRegistry.registryHead;
+    spin_acquire(&windowRegistry.registryLock);
+    lockAfterLookup.holder = CreateThread(0, 0, hold_the_lock_then_free_it, 0, 0, 0);
+    if (!lockAfterLookup.holder) spin_release(&windowRegistry.registryLock);
+    return lockAfterLookup.original(size);
+}
+
+TEST_F(RegistryTest, ANewRecordIsLinkedOnlyUnderTheLock) {
+    HWND d = top_window();
+    WindowRecord* older = dialog_record(d);
+    HWND c = child_window(d);
+    lockAfterLookup = {systemAllocator, nullptr, nullptr, 0};
+    systemAllocator = allocate_and_take_the_lock;
+    WindowRecord* made = create_record(c, d, RECORD_CONTROL | RECORD_PIXELS, 5);
+    systemAllocator = lockAfterLookup.original;
+    ASSERT_NE(lockAfterLookup.holder, (HANDLE)0);
+    ASSERT_EQ(WaitForSingleObject(lockAfterLookup.holder, 10000), WAIT_OBJECT_0);
+    CloseHandle(lockAfterLookup.holder);
+
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(lockAfterLookup.headBefore, older);
+    EXPECT_EQ(lockAfterLookup.headAtRelease, older) << "linked while another thread held the lock";
+    EXPECT_EQ(windowRegistry.registryHead, made);
+    EXPECT_EQ(made->nextRecord, older);
+    EXPECT_EQ(windowRegistry.registryLock, 0);
+}
+
 TEST_F(RegistryTest, ConcurrentCreateAndDestroyKeepTheListWhole) {
     HWND steady = top_window();
     WindowRecord* kept = dialog_record(steady);
