@@ -327,9 +327,11 @@ TEST_F(ModalTest, EndDialogWithoutResultVariableOrRecord) {
 }
 
 bool destroyOnClose;
+int ownerEnabledOnClose;  // what the callback saw on WM_CLOSE: 1, 0, or -1 when it got none
 
-// However the DialogCallback answers the WM_CLOSE of end_dialog, even by
-// destroying the dialog itself, the owner is enabled again and the loop ends.
+// The owner is still disabled while the DialogCallback hears of the close;
+// however the callback answers it, even by destroying the dialog itself, the
+// owner is enabled again afterwards and the loop ends.
 TEST_F(ModalTest, OwnerIsEnabledAgainWhateverTheCallbackDoesWithTheClose) {
     struct Case {
         const char* name;
@@ -343,14 +345,19 @@ TEST_F(ModalTest, OwnerIsEnabledAgainWhateverTheCallbackDoesWithTheClose) {
         HWND owner = make_owner();
         HWND dialog = make_dialog(owner);
         destroyOnClose = c.destroy;
+        ownerEnabledOnClose = -1;
         dialogRecorder.action = [](const Call& call) {
-            if (call.message == WM_CLOSE && destroyOnClose) DestroyWindow(call.dialog);
+            if (call.message != WM_CLOSE) return;
+            ownerEnabledOnClose = IsWindowEnabled(GetWindow(call.dialog, GW_OWNER)) ? 1 : 0;
+            if (destroyOnClose) DestroyWindow(call.dialog);
         };
         PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
 
         EXPECT_FALSE(run_modal(dialog, dialog_callback, nullptr));
 
         EXPECT_EQ(dialogRecorder.count(WM_CLOSE), 1);
+        // The dialog is still modal while it hears of its close.
+        EXPECT_EQ(ownerEnabledOnClose, 0) << "the owner was enabled before WM_CLOSE";
         EXPECT_FALSE(IsWindow(dialog));
         EXPECT_TRUE(IsWindowEnabled(owner));
     }
