@@ -193,7 +193,7 @@ TEST_F(MainDialogBuildTest, TheBoxCopiesWithTheMarksOrNotAtAll) {
     };
     const Case cases[] = {
         {"room for the box", 0, true},
-        {"every place taken by other boxes", PRIVATE_COPY_BOX_MAX, false},
+        {"all eight places taken by other boxes", 8, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -156,12 +156,12 @@ TEST_F(PassphraseBoxCopyTest, EachBoxKeepsItsOwnPreviousProcedure) {
     EXPECT_EQ(copy_from(boxes[1].window, "after the first", 0, -1).text, "after the first");
 }
 
-// Boxes beyond the room the program keeps for them are left as they are, and
-// copy as plain edit controls; a box that goes makes room for the next.
+// The program keeps room for eight boxes. Boxes beyond them are left as they
+// are, and copy as plain edit controls; a box that goes makes room for the next.
 TEST_F(PassphraseBoxCopyTest, ABoxBeyondTheRoomIsLeftAsItIs) {
     std::vector<HWND> attached;
     HWND beyond = 0;
-    for (int i = 0; i < 2 * PRIVATE_COPY_BOX_MAX && !beyond; ++i) {
+    for (int i = 0; i < 16 && !beyond; ++i) {
         HWND box = make_edit();
         if (attach_private_copy(box)) {
             attached.push_back(box);
@@ -170,7 +170,8 @@ TEST_F(PassphraseBoxCopyTest, ABoxBeyondTheRoomIsLeftAsItIs) {
         }
     }
     ASSERT_NE(beyond, (HWND)0) << "no box was ever refused";
-    EXPECT_LE(attached.size(), (size_t)PRIVATE_COPY_BOX_MAX);
+    // The fixture's box holds the first of the eight places.
+    EXPECT_EQ(attached.size(), (size_t)7);
     EXPECT_NE((WNDPROC)GetWindowLongPtrA(beyond, GWLP_WNDPROC), (WNDPROC)private_copy_proc);
     ClipboardContent plain = copy_from(beyond, "copied plainly", 0, -1);
     EXPECT_EQ(plain.text, "copied plainly");
