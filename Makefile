@@ -10,7 +10,7 @@
 #               names an outside host or writes the version again; and the
 #               docs' blocks of measured figures are intact
 #   make test-kit  the tests as a zip that runs on Windows (run-tests.exe)
-#   make bench, soak, memory, stats, coverage, fuzz, screenshot, gallery,
+#   make bench, soak, memory, stats, coverage, mutants, fuzz, screenshot, gallery,
 #               fresh-check, reprotest, test-kit-figures: on demand (below)
 # ARCHS chooses the architectures to test (default: i686 x86_64); BUILD names
 # another build root (default: build), holding a folder per architecture, each
@@ -43,7 +43,7 @@ ifneq ($(filter-out i686 x86_64,$(ARCHS)),)
 endif
 
 .PHONY: all setup configure build test clean run dist product lint fresh-check reprotest \
-        bench soak memory stats coverage fuzz screenshot gallery test-kit test-kit-figures
+        bench soak memory stats coverage mutants fuzz screenshot gallery test-kit test-kit-figures
 
 all: build
 
@@ -149,6 +149,13 @@ stats:
 # taken, printed and written into docs/coverage.md. Not part of make test.
 coverage:
 	@tools/coverage "$$BUILD"
+
+# Each rule of the program seen to fail: every change of tools/lib/rule_breaks.py
+# made in a scratch copy, $(BUILD)/mutants (tools/mutants), built, and its named
+# tests run; caught or not, printed and written into docs/coverage.md. Not part
+# of make test.
+mutants:
+	@tools/mutants "$$BUILD"
 
 # Fuzzing runs natively (clang, sanitizers), without Wine: FUZZ_RUNS inputs
 # per target (fuzz/run.sh).
