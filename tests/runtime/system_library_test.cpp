@@ -173,6 +173,38 @@ TEST(SystemLibrary, ARefusedFlagFallsBackToTheSystemFoldersFullPath) {
     DeleteFileA((folder_of(module_path(NULL)) + "\\" + PLANTED_NAME + ".loaded").c_str());
 }
 
+// Where the platform refuses the flag, a plain name that makes the system
+// folder's full path too long for MAX_PATH is not loaded by any shorter path:
+// the longest name that fits is tried by its full path, one more character and
+// nothing is tried at all.
+TEST(SystemLibrary, ANameTooLongForTheSystemFoldersPathIsNeverLoaded) {
+    const size_t fits = MAX_PATH - 2 - system_folder().size();  // folder, '\\', name, NUL
+    struct Case {
+        const char* what;
+        size_t length;
+        bool tried;
+    };
+    const Case cases[] = {
+        {"the longest name that fits", fits, true},
+        {"one character more", fits + 1, false},
+        {"far longer", 4 * MAX_PATH, false},
+    };
+    for (const Case& c : cases) {
+        std::string name(c.length - 4, 'a');
+        name += ".dll";
+        ScopedImportPatch patch("kernel32.dll", "LoadLibraryExA", (void*)refusing_load_ex);
+        ASSERT_NE(patch.original, nullptr);
+        platformLoadEx = (HMODULE(WINAPI*)(LPCSTR, HANDLE, DWORD))patch.original;
+        refusalError = ERROR_INVALID_PARAMETER;
+        for (const LoaderCase& loader : LOADERS) {
+            loadedByName.clear();
+            EXPECT_EQ(loader.load(name.c_str()), (HMODULE)0) << loader.what << ": " << c.what;
+            EXPECT_EQ(loadedByName, c.tried ? system_folder() + "\\" + name : "")
+                << loader.what << ": " << c.what;
+        }
+    }
+}
+
 // The typed lookup: a function comes typed from its own declaration, from the
 // system folder's library; a function that library lacks, a library that is
 // not the system folder's and a name with a folder give null.
