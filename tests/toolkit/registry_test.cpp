@@ -328,6 +328,20 @@ TEST_F(RegistryTest, SecondRecordForTheSameWindowFailsWithCode5AndLeavesTheFirst
     EXPECT_EQ(std::memcmp(first, &before, sizeof before), 0);
 }
 
+// The refusals stand whether or not the caller gives a place for the code.
+TEST_F(RegistryTest, ARefusedRecordIsRefusedAlsoWithoutAPlaceForTheCode) {
+    HWND d = top_window();
+    WindowRecord* first = dialog_record(d);
+    HWND lone = child_window(d);
+    EXPECT_EQ(create_record(d, 0, RECORD_DIALOG | RECORD_UNITS, 0), nullptr);
+    EXPECT_EQ(create_record(lone, lone, RECORD_CONTROL | RECORD_PIXELS, 5), nullptr);
+    EXPECT_EQ(find_record(lone), nullptr);
+    EXPECT_EQ(find_record(d), first);
+    EXPECT_EQ(first->flags, (uint32_t)(RECORD_DIALOG | RECORD_PIXELS));
+    EXPECT_EQ(windowRegistry.registryHead, first);
+    EXPECT_EQ(first->nextRecord, nullptr);
+}
+
 struct FailingAllocator {
     SystemAllocator saved = systemAllocator;
     FailingAllocator() {
