@@ -2,8 +2,10 @@
 // own library is found there by both ways of loading, a library beside the
 // program never is (though this process's search would find it), a name with
 // a folder in it is refused, and where the platform refuses the search flag the
-// library is loaded by the system folder's full path; a function is found,
-// typed from its declaration, in the system folder's library only.
+// library is loaded by the system folder's full path (never a name too long
+// for it); a function is found, typed from its declaration, in the system
+// folder's library only; the search restriction asks for the system folder
+// and reports what the platform answers.
 #include <windows.h>
 
 #include <string>
@@ -201,6 +203,59 @@ TEST(SystemLibrary, ANameTooLongForTheSystemFoldersPathIsNeverLoaded) {
             EXPECT_EQ(loader.load(name.c_str()), (HMODULE)0) << loader.what << ": " << c.what;
             EXPECT_EQ(loadedByName, c.tried ? system_folder() + "\\" + name : "")
                 << loader.what << ": " << c.what;
+        }
+    }
+}
+
+// The search restriction as platforms answer it: one without the call (as
+// Windows 7 without its update), one that refuses the flag, one that takes it.
+// Every platform this runs on has the call and takes the flag, and a real
+// restriction would change this process's search for the tests after it, so
+// the platform is stood in for by the program's own import of GetProcAddress.
+struct RestrictionCase {
+    const char* what;
+    bool hasCall;
+    BOOL answer;
+};
+const RestrictionCase* restriction;
+DWORD restrictionFlags;
+int restrictionCalls;
+FARPROC(WINAPI* platformGetProcAddress)(HMODULE, LPCSTR);
+BOOL WINAPI standing_in_restriction(DWORD flags) {
+    ++restrictionCalls;
+    restrictionFlags = flags;
+    if (!restriction->answer) SetLastError(ERROR_INVALID_PARAMETER);
+    return restriction->answer;
+}
+FARPROC WINAPI restriction_lookup(HMODULE module, LPCSTR name) {
+    if (!IS_INTRESOURCE(name) && strcmp(name, "SetDefaultDllDirectories") == 0) {
+        return restriction->hasCall ? (FARPROC)(void*)standing_in_restriction : NULL;
+    }
+    return platformGetProcAddress(module, name);
+}
+
+TEST(SystemLibrary, TheRestrictionAsksForTheSystemFolderAndReportsThePlatformsAnswer) {
+    const RestrictionCase cases[] = {
+        {"no such call", false, FALSE},
+        {"the flag refused", true, FALSE},
+        {"the flag taken", true, TRUE},
+    };
+    for (const RestrictionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        restriction = &c;
+        restrictionFlags = 0;
+        restrictionCalls = 0;
+        bool restricted;
+        {
+            ScopedImportPatch patch("kernel32.dll", "GetProcAddress", (void*)restriction_lookup);
+            ASSERT_NE(patch.original, nullptr);
+            platformGetProcAddress = (FARPROC(WINAPI*)(HMODULE, LPCSTR))patch.original;
+            restricted = restrict_library_search();
+        }
+        EXPECT_EQ(restricted, c.hasCall && c.answer);
+        EXPECT_EQ(restrictionCalls, c.hasCall ? 1 : 0);
+        if (c.hasCall) {
+            EXPECT_EQ(restrictionFlags, LIBRARY_SEARCH_SYSTEM_FOLDER);
         }
     }
 }
