@@ -3,9 +3,9 @@
 // program never is (though this process's search would find it), a name with
 // a folder in it is refused, and where the platform refuses the search flag the
 // library is loaded by the system folder's full path (never a name too long
-// for it); a function is found, typed from its declaration, in the system
-// folder's library only; the search restriction asks for the system folder
-// and reports what the platform answers.
+// for it, nor without the system folder's whole name); a function is found,
+// typed from its declaration, in the system folder's library only; the search
+// restriction asks for the system folder and reports what the platform answers.
 #include <windows.h>
 
 #include <string>
@@ -203,6 +203,47 @@ TEST(SystemLibrary, ANameTooLongForTheSystemFoldersPathIsNeverLoaded) {
             EXPECT_EQ(loader.load(name.c_str()), (HMODULE)0) << loader.what << ": " << c.what;
             EXPECT_EQ(loadedByName, c.tried ? system_folder() + "\\" + name : "")
                 << loader.what << ": " << c.what;
+        }
+    }
+}
+
+// GetSystemDirectoryA as a broken system would answer it: failing (0), or
+// asking for a buffer larger than MAX_PATH, with the part of the folder's name
+// that fitted in the buffer.
+UINT systemFolderAnswer;
+UINT WINAPI broken_system_folder(LPSTR buffer, UINT size) {
+    if (systemFolderAnswer && size > 10) memcpy(buffer, "C:\\Windows", 11);
+    if (!systemFolderAnswer) SetLastError(ERROR_INVALID_FUNCTION);
+    return systemFolderAnswer;
+}
+
+// No working system has a system folder it cannot name within MAX_PATH, so
+// the answer is injected into the program's own import: without the whole
+// folder's name nothing is loaded by path, least of all from the part of it
+// that fitted.
+TEST(SystemLibrary, WithoutTheSystemFoldersWholeNameNothingIsLoaded) {
+    struct Case {
+        const char* what;
+        UINT answer;
+    };
+    const Case cases[] = {
+        {"the folder cannot be had", 0},
+        {"the folder is longer than MAX_PATH", MAX_PATH + 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        systemFolderAnswer = c.answer;
+        ScopedImportPatch folder("kernel32.dll", "GetSystemDirectoryA",
+                                 (void*)broken_system_folder);
+        ScopedImportPatch load("kernel32.dll", "LoadLibraryExA", (void*)refusing_load_ex);
+        ASSERT_NE(folder.original, nullptr);
+        ASSERT_NE(load.original, nullptr);
+        platformLoadEx = (HMODULE(WINAPI*)(LPCSTR, HANDLE, DWORD))load.original;
+        refusalError = ERROR_INVALID_PARAMETER;
+        for (const LoaderCase& loader : LOADERS) {
+            loadedByName.clear();
+            EXPECT_EQ(loader.load("bcrypt.dll"), (HMODULE)0) << loader.what;
+            EXPECT_EQ(loadedByName, "") << loader.what;
         }
     }
 }
