@@ -144,10 +144,10 @@ LONG_PTR WINAPI refusing_set_window_long(HWND, int, LONG_PTR) {
     return 0;
 }
 
-// The platform refuses a new procedure only for a window of a process above
-// this one, which a test cannot make here, so the refusal is injected into the
-// program's own import. The refused box is left as it was and takes no room:
-// attached again once the platform agrees, it copies privately, and the room
+// The platform refuses a new procedure only for a window this process may not
+// subclass (one of another process, or of one above it), which the box never
+// is, so the refusal is injected into the program's own import. The refused box is left as it was
+// and takes no room: attached again once the platform agrees, it copies privately, and the room
 // left for other boxes is as before.
 TEST_F(PassphraseBoxCopyTest, ABoxThePlatformWillNotSubclassTakesNoRoom) {
     HWND refused = make_edit();
