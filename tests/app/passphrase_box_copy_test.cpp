@@ -2,11 +2,16 @@
 // the platform's own edit control copies them, also in a double-byte code
 // page; memory running out or a format the platform will not register leaves
 // the clipboard alone; a copy that fails at any step leaves the clipboard without
-// the pass phrase or with it and all three marks; attaching twice leaves one
-// working box, and boxes with different previous procedures each keep their own.
+// the pass phrase or with it and all three marks, and frees what it made; only
+// characters the box handed out and selected are copied, and only Ctrl+Insert
+// among the keys copies; attaching twice leaves one working box, a box that is
+// gone or refused is not attached and takes no room, a window never attached
+// answers nothing but its copies, and boxes with different previous
+// procedures each keep their own.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,6 +121,149 @@ TEST_F(PassphraseBoxCopyTest, AttachingAgainLeavesOneWorkingBox) {
     char text[32] = {};
     GetWindowTextA(box_, text, sizeof text);
     EXPECT_STREQ(text, "still copies");
+}
+
+// A window that is gone has no procedure to stand in front of: it is not
+// attached, and the box attached before it goes on copying privately.
+TEST_F(PassphraseBoxCopyTest, AWindowThatIsGoneIsNotAttached) {
+    HWND gone = make_edit();
+    ASSERT_TRUE(DestroyWindow(gone));
+    EXPECT_FALSE(attach_private_copy(gone));
+    EXPECT_NE(copy_from(box_, "still private", 0, -1).find(PRIVACY_FORMATS[0]), nullptr);
+}
+
+// SetWindowLongPtrA as a platform that refuses it answers (the 32-bit
+// headers spell it SetWindowLongA).
+#if defined(_WIN64)
+const char SET_WINDOW_LONG_IMPORT[] = "SetWindowLongPtrA";
+#else
+const char SET_WINDOW_LONG_IMPORT[] = "SetWindowLongA";
+#endif
+LONG_PTR WINAPI refusing_set_window_long(HWND, int, LONG_PTR) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+}
+
+// The platform refuses a new procedure only for a window this process may not
+// subclass (one of another process, or of one above it), which the box never
+// is, so the refusal is injected into the program's own import. The refused box is left as it was
+// and takes no room: attached again once the platform agrees, it copies privately, and the room
+// left for other boxes is as before.
+TEST_F(PassphraseBoxCopyTest, ABoxThePlatformWillNotSubclassTakesNoRoom) {
+    HWND refused = make_edit();
+    WNDPROC editProcedure = (WNDPROC)GetWindowLongPtrA(refused, GWLP_WNDPROC);
+    {
+        ScopedImportPatch patch("user32.dll", SET_WINDOW_LONG_IMPORT,
+                                (void*)refusing_set_window_long);
+        ASSERT_NE(patch.original, nullptr);
+        EXPECT_FALSE(attach_private_copy(refused));
+    }
+    EXPECT_EQ((WNDPROC)GetWindowLongPtrA(refused, GWLP_WNDPROC), editProcedure);
+    ClipboardContent plain = copy_from(refused, "copied plainly", 0, -1);
+    EXPECT_EQ(plain.text, "copied plainly");
+    EXPECT_EQ(plain.find(PRIVACY_FORMATS[0]), nullptr);
+
+    EXPECT_TRUE(attach_private_copy(refused));
+    EXPECT_EQ((WNDPROC)GetWindowLongPtrA(refused, GWLP_WNDPROC), (WNDPROC)private_copy_proc);
+    EXPECT_NE(copy_from(refused, "copied privately", 0, -1).find(PRIVACY_FORMATS[0]), nullptr);
+    // box_ and the refused box hold two places; every other one is free.
+    int attached = 0;
+    while (attached < PRIVATE_COPY_BOX_MAX && attach_private_copy(make_edit())) ++attached;
+    EXPECT_EQ(attached, PRIVATE_COPY_BOX_MAX - 2);
+}
+
+// A window that reaches the procedure without ever having been attached has
+// no procedure behind it: its copies are still private, a cut keeps its text,
+// and every other message is answered 0 without reaching the window.
+TEST_F(PassphraseBoxCopyTest, AWindowNeverAttachedStillCopiesPrivatelyAndNothingElse) {
+    SetWindowTextA(plain_, "never attached");
+    SendMessageA(plain_, EM_SETSEL, 0, -1);
+    for (UINT message : {(UINT)WM_COPY, (UINT)WM_CUT}) {
+        SCOPED_TRACE(message);
+        ASSERT_TRUE(put_clipboard_text(BEFORE));
+        EXPECT_EQ(private_copy_proc(plain_, message, 0, 0), 0);
+        ClipboardContent content = read_clipboard();
+        EXPECT_EQ(content.text, "never attached");
+        EXPECT_NE(content.find(PRIVACY_FORMATS[0]), nullptr);
+    }
+    EXPECT_EQ(private_copy_proc(plain_, WM_SETTEXT, 0, (LPARAM) "changed"), 0);
+    EXPECT_EQ(private_copy_proc(plain_, WM_GETTEXTLENGTH, 0, 0), 0);
+    char text[32] = {};
+    GetWindowTextA(plain_, text, sizeof text);
+    EXPECT_STREQ(text, "never attached");
+}
+
+// A box of the test's own whose answers need not agree: the selection it
+// reports, the length it reports, and the text it hands out (which may have
+// become shorter in between).
+DWORD boxStart, boxEnd, boxLength;
+std::wstring boxText;
+LRESULT CALLBACK disagreeing_box(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case EM_GETSEL:
+        if (wParam) *(DWORD*)wParam = boxStart;
+        if (lParam) *(DWORD*)lParam = boxEnd;
+        return MAKELRESULT(boxStart, boxEnd);
+    case WM_GETTEXTLENGTH: return boxLength;
+    case WM_GETTEXT: {
+        if (wParam == 0) return 0;
+        size_t count = boxText.size() < wParam - 1 ? boxText.size() : wParam - 1;
+        wmemcpy((WCHAR*)lParam, boxText.c_str(), count);
+        ((WCHAR*)lParam)[count] = 0;
+        return count;
+    }
+    default: return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+struct DisagreeingCase {
+    const char* what;
+    const wchar_t* text;
+    DWORD length;
+    DWORD start, end;
+    const wchar_t* copied;  // null: nothing is copied
+};
+
+const DisagreeingCase DISAGREEING[] = {
+    {"a selection inside the text", L"abcdef", 6, 1, 4, L"bcd"},
+    {"an empty selection", L"abcdef", 6, 3, 3, nullptr},
+    {"a selection beyond the text", L"abcdef", 6, 7, 9, nullptr},
+    {"a selection from the text's end", L"abcdef", 6, 6, 8, nullptr},
+    {"a text shorter than its length, the selection the whole", L"abc", 6, 0, 6, L"abc"},
+    {"a text that ends inside the selection", L"abcd", 6, 2, 6, L"cd"},
+    {"a text that ends before the selection", L"abc", 6, 4, 6, nullptr},
+    {"a text that ends where the selection starts", L"abc", 6, 3, 5, nullptr},
+};
+
+// Whatever the box reports, the copy takes only characters it handed out and
+// that lie in the selection; with none, the clipboard is left alone.
+TEST_F(PassphraseBoxCopyTest, OnlyCharactersTheBoxHandedOutAreCopied) {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = disagreeing_box;
+    windowClass.hInstance = GetModuleHandleA(NULL);
+    windowClass.lpszClassName = L"VornelleDisagreeingBox";
+    RegisterClassW(&windowClass);
+    HWND box = CreateWindowExW(0, L"VornelleDisagreeingBox", L"", WS_CHILD, 0, 0, 10, 10, parent_,
+                               NULL, GetModuleHandleA(NULL), NULL);
+    ASSERT_NE(box, (HWND)0);
+    for (const DisagreeingCase& c : DISAGREEING) {
+        SCOPED_TRACE(c.what);
+        boxText = c.text;
+        boxLength = c.length;
+        boxStart = c.start;
+        boxEnd = c.end;
+        ASSERT_TRUE(put_clipboard_text(BEFORE));
+        DWORD sequence = GetClipboardSequenceNumber();
+        EXPECT_EQ(copy_selection_privately(box), c.copied != nullptr);
+        ClipboardContent content = read_clipboard();
+        if (c.copied) {
+            EXPECT_EQ(content.unicodeText, c.copied);
+            EXPECT_NE(content.find(PRIVACY_FORMATS[2]), nullptr);
+        } else {
+            EXPECT_EQ(GetClipboardSequenceNumber(), sequence) << "the clipboard was changed";
+            EXPECT_EQ(narrow(content.unicodeText), BEFORE);
+        }
+    }
 }
 
 // Two boxes, each already subclassed by a procedure of its own that answers
@@ -421,6 +569,102 @@ TEST_F(PassphraseBoxCopyTest, ACopyThatFailsLeavesNoPassPhraseWithoutItsMarks) {
             EXPECT_EQ(GetClipboardSequenceNumber(), sequence) << "the clipboard was changed";
             EXPECT_EQ(narrow(content.unicodeText), BEFORE);
         }
+    }
+}
+
+// The text's block when the clipboard refuses it, and every block freed.
+HGLOBAL refusedText;
+std::vector<HGLOBAL> freedBlocks;
+HGLOBAL(WINAPI* platformGlobalFree)(HGLOBAL);
+HANDLE WINAPI refuse_text_data(UINT format, HANDLE data) {
+    if (format != CF_UNICODETEXT) return platformSetClipboardData(format, data);
+    refusedText = data;
+    return NULL;
+}
+HGLOBAL WINAPI note_global_free(HGLOBAL block) {
+    freedBlocks.push_back(block);
+    return platformGlobalFree(block);
+}
+
+// The text's block is wiped through a lock before it is freed; should the
+// lock fail as well once the clipboard refuses the text, the block is still
+// freed. Both failures are injected, as above.
+TEST_F(PassphraseBoxCopyTest, ATextBlockThatCannotBeLockedToBeWipedIsStillFreed) {
+    SetWindowTextA(box_, PHRASE);
+    SendMessageA(box_, EM_SETSEL, 0, -1);
+    refusedText = 0;
+    freedBlocks.clear();
+    calls = 0;
+    failingCall = 2;  // the first lock fills the block, the second would wipe it
+    {
+        ScopedImportPatch data("user32.dll", "SetClipboardData", (void*)refuse_text_data);
+        ScopedImportPatch lock("kernel32.dll", "GlobalLock", (void*)failing_global_lock);
+        ScopedImportPatch free("kernel32.dll", "GlobalFree", (void*)note_global_free);
+        ASSERT_TRUE(data.original && lock.original && free.original);
+        platformSetClipboardData = (HANDLE(WINAPI*)(UINT, HANDLE))data.original;
+        platformGlobalLock = (LPVOID(WINAPI*)(HGLOBAL))lock.original;
+        platformGlobalFree = (HGLOBAL(WINAPI*)(HGLOBAL))free.original;
+        EXPECT_FALSE(copy_selection_privately(box_));
+    }
+    ASSERT_NE(refusedText, (HGLOBAL)0) << "the text was never offered";
+    EXPECT_EQ(calls, 2) << "the refused text was not locked to be wiped";
+    EXPECT_NE(std::find(freedBlocks.begin(), freedBlocks.end(), refusedText), freedBlocks.end())
+        << "the text's block is left allocated";
+    ClipboardContent content = read_clipboard();
+    EXPECT_FALSE(content.has(CF_UNICODETEXT)) << narrow(content.unicodeText);
+    EXPECT_TRUE(phrase_only_with_marks(content));
+}
+
+// Ctrl+Insert copies privately; Insert alone, with Shift as well, or let go,
+// and another key with Ctrl, make no copy at all, private or plain: the
+// clipboard is left as it was.
+struct KeyCase {
+    const char* what;
+    UINT message;
+    WPARAM key;
+    bool control;
+    bool shift;
+    bool copies;
+};
+
+const KeyCase KEYS[] = {
+    {"Ctrl+Insert", WM_KEYDOWN, VK_INSERT, true, false, true},
+    {"Insert", WM_KEYDOWN, VK_INSERT, false, false, false},
+    {"Ctrl+Shift+Insert", WM_KEYDOWN, VK_INSERT, true, true, false},
+    {"Ctrl+Insert let go", WM_KEYUP, VK_INSERT, true, false, false},
+    {"Ctrl+F5", WM_KEYDOWN, VK_F5, true, false, false},
+};
+
+TEST_F(PassphraseBoxCopyTest, OnlyCtrlInsertAmongTheseKeysCopies) {
+    BYTE saved[256];
+    ASSERT_TRUE(GetKeyboardState(saved));
+    SetWindowTextA(box_, PHRASE);
+    for (const KeyCase& key : KEYS) {
+        SCOPED_TRACE(key.what);
+        SendMessageA(box_, EM_SETSEL, 0, -1);
+        ASSERT_TRUE(put_clipboard_text(BEFORE));
+        DWORD sequence = GetClipboardSequenceNumber();
+        BYTE state[256];
+        memcpy(state, saved, sizeof state);
+        for (int k : {VK_CONTROL, VK_LCONTROL, VK_RCONTROL, VK_SHIFT, VK_LSHIFT, VK_RSHIFT}) {
+            state[k] = 0;
+        }
+        if (key.control) state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
+        if (key.shift) state[VK_SHIFT] = state[VK_LSHIFT] = 0x80;
+        ASSERT_TRUE(SetKeyboardState(state));
+        SendMessageA(box_, key.message, key.key, 1);
+        SetKeyboardState(saved);
+        ClipboardContent content = read_clipboard();
+        if (key.copies) {
+            EXPECT_EQ(content.text, PHRASE);
+            for (const char* name : PRIVACY_FORMATS) EXPECT_NE(content.find(name), nullptr) << name;
+        } else {
+            EXPECT_EQ(GetClipboardSequenceNumber(), sequence) << "the clipboard was changed";
+            EXPECT_EQ(narrow(content.unicodeText), BEFORE);
+        }
+        char text[80] = {};
+        GetWindowTextA(box_, text, sizeof text);
+        EXPECT_STREQ(text, PHRASE);
     }
 }
 

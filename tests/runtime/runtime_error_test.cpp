@@ -29,6 +29,14 @@ TEST(RuntimeError, RecordsCodeAndReportsFailure) {
     }
 }
 
+// An operation called without an activation records nothing, yet its caller
+// still learns whether the code is a failure.
+TEST(RuntimeError, WithoutAnActivationOnlyTheAnswerIsGiven) {
+    for (const ErrorCase& c : ERROR_CASES) {
+        EXPECT_EQ(c.failure, raise_runtime_error(nullptr, c.code)) << "code " << int(c.code);
+    }
+}
+
 TEST(RuntimeError, EachErrorOverwritesThePrevious) {
     ActivationRecord activation = {0xFFFF};
     raise_runtime_error(&activation, 5);

@@ -2,8 +2,10 @@
 // own library is found there by both ways of loading, a library beside the
 // program never is (though this process's search would find it), a name with
 // a folder in it is refused, and where the platform refuses the search flag the
-// library is loaded by the system folder's full path; a function is found,
-// typed from its declaration, in the system folder's library only.
+// library is loaded by the system folder's full path (never a name too long
+// for it, nor without the system folder's whole name); a function is found,
+// typed from its declaration, in the system folder's library only; the search
+// restriction asks for the system folder and reports what the platform answers.
 #include <windows.h>
 
 #include <string>
@@ -171,6 +173,132 @@ TEST(SystemLibrary, ARefusedFlagFallsBackToTheSystemFoldersFullPath) {
         EXPECT_EQ(load_system_library(PLANTED_NAME), (HMODULE)0) << c.what;
     }
     DeleteFileA((folder_of(module_path(NULL)) + "\\" + PLANTED_NAME + ".loaded").c_str());
+}
+
+// Where the platform refuses the flag, a plain name that makes the system
+// folder's full path too long for MAX_PATH is not loaded by any shorter path:
+// the longest name that fits is tried by its full path, one more character and
+// nothing is tried at all.
+TEST(SystemLibrary, ANameTooLongForTheSystemFoldersPathIsNeverLoaded) {
+    const size_t fits = MAX_PATH - 2 - system_folder().size();  // folder, '\\', name, NUL
+    struct Case {
+        const char* what;
+        size_t length;
+        bool tried;
+    };
+    const Case cases[] = {
+        {"the longest name that fits", fits, true},
+        {"one character more", fits + 1, false},
+        {"far longer", 4 * MAX_PATH, false},
+    };
+    for (const Case& c : cases) {
+        std::string name(c.length - 4, 'a');
+        name += ".dll";
+        ScopedImportPatch patch("kernel32.dll", "LoadLibraryExA", (void*)refusing_load_ex);
+        ASSERT_NE(patch.original, nullptr);
+        platformLoadEx = (HMODULE(WINAPI*)(LPCSTR, HANDLE, DWORD))patch.original;
+        refusalError = ERROR_INVALID_PARAMETER;
+        for (const LoaderCase& loader : LOADERS) {
+            loadedByName.clear();
+            EXPECT_EQ(loader.load(name.c_str()), (HMODULE)0) << loader.what << ": " << c.what;
+            EXPECT_EQ(loadedByName, c.tried ? system_folder() + "\\" + name : "")
+                << loader.what << ": " << c.what;
+        }
+    }
+}
+
+// GetSystemDirectoryA as a broken system would answer it: failing (0), or
+// asking for a buffer larger than MAX_PATH, with the part of the folder's name
+// that fitted in the buffer.
+UINT systemFolderAnswer;
+UINT WINAPI broken_system_folder(LPSTR buffer, UINT size) {
+    if (systemFolderAnswer && size > 10) memcpy(buffer, "C:\\Windows", 11);
+    if (!systemFolderAnswer) SetLastError(ERROR_INVALID_FUNCTION);
+    return systemFolderAnswer;
+}
+
+// No working system has a system folder it cannot name within MAX_PATH, so
+// the answer is injected into the program's own import: without the whole
+// folder's name nothing is loaded by path, least of all from the part of it
+// that fitted.
+TEST(SystemLibrary, WithoutTheSystemFoldersWholeNameNothingIsLoaded) {
+    struct Case {
+        const char* what;
+        UINT answer;
+    };
+    const Case cases[] = {
+        {"the folder cannot be had", 0},
+        {"the folder is longer than MAX_PATH", MAX_PATH + 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        systemFolderAnswer = c.answer;
+        ScopedImportPatch folder("kernel32.dll", "GetSystemDirectoryA",
+                                 (void*)broken_system_folder);
+        ScopedImportPatch load("kernel32.dll", "LoadLibraryExA", (void*)refusing_load_ex);
+        ASSERT_NE(folder.original, nullptr);
+        ASSERT_NE(load.original, nullptr);
+        platformLoadEx = (HMODULE(WINAPI*)(LPCSTR, HANDLE, DWORD))load.original;
+        refusalError = ERROR_INVALID_PARAMETER;
+        for (const LoaderCase& loader : LOADERS) {
+            loadedByName.clear();
+            EXPECT_EQ(loader.load("bcrypt.dll"), (HMODULE)0) << loader.what;
+            EXPECT_EQ(loadedByName, "") << loader.what;
+        }
+    }
+}
+
+// The search restriction as platforms answer it: one without the call (as
+// Windows 7 without its update), one that refuses the flag, one that takes it.
+// Every platform this runs on has the call and takes the flag, and a real
+// restriction would change this process's search for the tests after it, so
+// the platform is stood in for by the program's own import of GetProcAddress.
+struct RestrictionCase {
+    const char* what;
+    bool hasCall;
+    BOOL answer;
+};
+const RestrictionCase* restriction;
+DWORD restrictionFlags;
+int restrictionCalls;
+FARPROC(WINAPI* platformGetProcAddress)(HMODULE, LPCSTR);
+BOOL WINAPI standing_in_restriction(DWORD flags) {
+    ++restrictionCalls;
+    restrictionFlags = flags;
+    if (!restriction->answer) SetLastError(ERROR_INVALID_PARAMETER);
+    return restriction->answer;
+}
+FARPROC WINAPI restriction_lookup(HMODULE module, LPCSTR name) {
+    if (!IS_INTRESOURCE(name) && strcmp(name, "SetDefaultDllDirectories") == 0) {
+        return restriction->hasCall ? (FARPROC)(void*)standing_in_restriction : NULL;
+    }
+    return platformGetProcAddress(module, name);
+}
+
+TEST(SystemLibrary, TheRestrictionAsksForTheSystemFolderAndReportsThePlatformsAnswer) {
+    const RestrictionCase cases[] = {
+        {"no such call", false, FALSE},
+        {"the flag refused", true, FALSE},
+        {"the flag taken", true, TRUE},
+    };
+    for (const RestrictionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        restriction = &c;
+        restrictionFlags = 0;
+        restrictionCalls = 0;
+        bool restricted;
+        {
+            ScopedImportPatch patch("kernel32.dll", "GetProcAddress", (void*)restriction_lookup);
+            ASSERT_NE(patch.original, nullptr);
+            platformGetProcAddress = (FARPROC(WINAPI*)(HMODULE, LPCSTR))patch.original;
+            restricted = restrict_library_search();
+        }
+        EXPECT_EQ(restricted, c.hasCall && c.answer);
+        EXPECT_EQ(restrictionCalls, c.hasCall ? 1 : 0);
+        if (c.hasCall) {
+            EXPECT_EQ(restrictionFlags, LIBRARY_SEARCH_SYSTEM_FOLDER);
+        }
+    }
 }
 
 // The typed lookup: a function comes typed from its own declaration, from the

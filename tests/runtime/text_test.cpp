@@ -1,5 +1,6 @@
-// Dynamic text on the platform's system-string allocator: results, a target that
-// is also a source, clipping of substrings, and allocation failure.
+// Dynamic text on the platform's system-string allocator: the allocator's
+// blocks, results, a target that is also a source, empty pieces, clipping of
+// substrings, and allocation failure.
 #include <string.h>
 
 #include <functional>
@@ -17,6 +18,8 @@ namespace {
 std::string str(Text text) {
     return std::string(text_chars(text), text_length(text));
 }
+
+char* failing_allocator(uint32_t) { return nullptr; }
 
 class TextTest : public ::testing::Test {
 protected:
@@ -57,6 +60,19 @@ TEST_F(TextTest, Operations) {
     EXPECT_EQ(0, activation.errorWord);
 }
 
+TEST(SystemBlock, CarriesItsLengthAndATerminator) {
+    for (uint32_t size : {0u, 1u, 7u, 4096u}) {
+        char* block = system_allocate(size);
+        ASSERT_NE(nullptr, block) << size;
+        EXPECT_EQ(size, system_block_length(block)) << size;
+        EXPECT_EQ('\0', block[size]) << size;
+        system_free(block);
+    }
+    // The null block: no length, and freeing it does nothing.
+    EXPECT_EQ(0u, system_block_length(nullptr));
+    system_free(nullptr);
+}
+
 TEST_F(TextTest, TargetIsAlsoASource) {
     target = make("abc");
     text_concat(&activation, &target, target, target);
@@ -72,6 +88,74 @@ TEST_F(TextTest, TargetIsAlsoASource) {
     expect_text("bcab", target);
     text_assign(&activation, &target, target.bytes + 1, 2);
     expect_text("ca", target);
+    EXPECT_EQ(0, activation.errorWord);
+}
+
+struct ConcatCase {
+    const char* left;
+    const char* right;
+    const char* result;
+};
+
+const ConcatCase CONCAT_CASES[] = {
+    {"pass", "", "pass"},
+    {"", "phrase", "phrase"},
+    {"pass", "phrase", "passphrase"},
+};
+
+TEST_F(TextTest, ConcatWithAnEmptySideCopiesTheOther) {
+    for (const ConcatCase& c : CONCAT_CASES) {
+        a = make(c.left);
+        b = make(c.right);
+        target = make("old");
+        text_concat(&activation, &target, a, b);
+        expect_text(c.result, target);
+        EXPECT_NE(a.bytes, target.bytes) << "each text owns its block";
+        EXPECT_NE(b.bytes, target.bytes) << "each text owns its block";
+        EXPECT_EQ(c.left, str(a)) << "a source changed";
+        EXPECT_EQ(c.right, str(b)) << "a source changed";
+        for (Text* t : {&a, &b, &target}) text_free(t);
+    }
+    EXPECT_EQ(0, activation.errorWord);
+}
+
+struct AppendCase {
+    const char* what;
+    const char* before;  // null: the empty text
+    const char* source;
+    uint32_t length;
+    const char* after;
+};
+
+// Appending nothing keeps the target's block and needs no memory, so it
+// cannot fail; appending something to the empty text makes its first block.
+const AppendCase NOTHING_APPENDED[] = {
+    {"null source", "abc", nullptr, 3, "abc"},
+    {"zero bytes", "abc", "xyz", 0, "abc"},
+    {"nothing onto the empty text", nullptr, nullptr, 0, ""},
+    {"zero bytes onto the empty text", nullptr, "xyz", 0, ""},
+};
+
+TEST_F(TextTest, AppendingNothingKeepsTheTargetAndNeedsNoMemory) {
+    for (const AppendCase& c : NOTHING_APPENDED) {
+        target = c.before ? make(c.before) : Text{};
+        char* before = target.bytes;
+        activation = {};
+        systemAllocator = failing_allocator;
+        text_append(&activation, &target, c.source, c.length);
+        systemAllocator = platform_system_allocate;
+        EXPECT_EQ(0, activation.errorWord) << c.what;
+        EXPECT_EQ(before, target.bytes) << c.what;
+        EXPECT_EQ(c.after, str(target)) << c.what;
+        text_free(&target);
+    }
+}
+
+TEST_F(TextTest, AppendingToTheEmptyTextMakesItsBlock) {
+    text_append(&activation, &target, "xyz", 3);
+    expect_text("xyz", target);
+    text_append(&activation, &target, "\0w", 2);
+    expect_text(std::string("xyz\0w", 5), target);
     EXPECT_EQ(0, activation.errorWord);
 }
 
@@ -94,10 +178,6 @@ TEST_F(TextTest, SubstringIsClippedToTheSource) {
         EXPECT_EQ(c.result, str(target)) << "start " << c.start << " count " << c.count;
     }
     EXPECT_EQ(0, activation.errorWord);
-}
-
-char* failing_allocator(uint32_t) {
-    return nullptr;
 }
 
 TEST_F(TextTest, AllocationFailureRecordsSevenAndLeavesTargetUnchanged) {

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "tests/support/import_patch.h"
 #include "tests/toolkit/creation_fixture.h"
 #include "toolkit/canvas.h"
 #include "toolkit/controls.h"
@@ -267,6 +268,50 @@ TEST_F(CanvasTest, AWindowWithoutADeviceContextGetsNoSurface) {
     EXPECT_EQ(record->canvasScaleX, 0.0f);
     EXPECT_EQ(record->canvasScaleY, 0.0f);
     EXPECT_TRUE(destroy_record(gone));
+}
+
+// SelectObject as the platform answers it, except that a bitmap is refused as
+// the platform refuses an object that is no region (a null answer); the
+// bitmap and the surface it was refused by are kept.
+HGDIOBJ(WINAPI* platformSelectObject)(HDC, HGDIOBJ);
+HGDIOBJ refusedBitmap;
+HDC refusingSurface;
+HGDIOBJ WINAPI refuse_bitmaps(HDC dc, HGDIOBJ object) {
+    if (GetObjectType(object) == OBJ_BITMAP) {
+        refusedBitmap = object;
+        refusingSurface = dc;
+        return NULL;
+    }
+    return platformSelectObject(dc, object);
+}
+
+// Nothing on the platform makes a fresh compatible bitmap fail to go into a
+// fresh memory surface on purpose, so the refusal is injected into the
+// program's own import of SelectObject: the bitmap and the surface made for
+// it are both deleted, and the record keeps nothing.
+TEST_F(CanvasTest, ABitmapTheSurfaceRefusesIsDeletedWithTheSurface) {
+    HWND dialog = keep(new_dialog(DIALOG_PIXELS, NULL, "Canvas", -1, -1, 200, 150, 0, 0));
+    HWND control = CreateWindowExA(0, "STATIC", "", WS_CHILD | SS_OWNERDRAW, 0, 0, 50, 40, dialog,
+                                   (HMENU)78, GetModuleHandleA(NULL), nullptr);
+    ASSERT_NE(control, nullptr);
+    WindowRecord* record = create_record(control, dialog, RECORD_PIXELS | RECORD_CONTROL, Canvas);
+    ASSERT_NE(record, nullptr);
+    refusedBitmap = 0;
+    refusingSurface = 0;
+    {
+        vornelle_test::ScopedImportPatch select("gdi32.dll", "SelectObject", (void*)refuse_bitmaps);
+        ASSERT_NE(select.original, nullptr);
+        platformSelectObject = (HGDIOBJ(WINAPI*)(HDC, HGDIOBJ))select.original;
+        finish_image_control(record, 78, "", SS_OWNERDRAW, 50, 40, 50, 40);
+    }
+    ASSERT_NE(refusedBitmap, nullptr) << "no bitmap was offered to the surface";
+    EXPECT_EQ(GetObjectType(refusedBitmap), 0u) << "the refused bitmap is left alive";
+    EXPECT_EQ(GetObjectType(refusingSurface), 0u) << "the surface is left alive";
+    EXPECT_EQ(record->canvasDc, nullptr);
+    EXPECT_EQ(record->canvasOldBitmap, nullptr);
+    EXPECT_EQ(record->canvasOldFont, nullptr);
+    EXPECT_EQ(record->canvasWidth, 0);
+    EXPECT_EQ(record->canvasHeight, 0);
 }
 
 TEST_F(CanvasTest, ACanvasTooLargeForABitmapGetsNoSurface) {

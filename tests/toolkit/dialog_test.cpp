@@ -129,6 +129,24 @@ TEST(DialogTemplate, OverlongTitleAndFaceNeverOverrunTheBuffer) {
     EXPECT_TRUE(t.untouched_from(length));
 }
 
+TEST(DialogTemplate, NullTitleIsWrittenEmptyWhateverItsLength) {
+    TemplateBytes empty;
+    uint32_t emptyLength =
+        build_dialog_template(empty.bytes, "", 0, 0x80C800D4, 0, 5, 6, 70, 80, "Face", 9);
+    EXPECT_EQ(emptyLength, 22u + 2 + 2 + 2 * 5);
+    for (uint32_t length : {0u, 12u, 400u}) {
+        SCOPED_TRACE(length);
+        TemplateBytes t;
+        EXPECT_EQ(
+            build_dialog_template(t.bytes, nullptr, length, 0x80C800D4, 0, 5, 6, 70, 80, "Face", 9),
+            emptyLength);
+        EXPECT_EQ(memcmp(t.bytes, empty.bytes, sizeof t.bytes), 0);
+        EXPECT_EQ(units_at(t.bytes, 22), std::vector<uint32_t>());
+        EXPECT_EQ(read16(t.bytes + 24), 9u);
+        EXPECT_EQ(units_at(t.bytes, 26), units_of("Face"));
+    }
+}
+
 // ---- Title, style and show command rules ---------------------------------
 
 // The title dialog creation uses for a given one.

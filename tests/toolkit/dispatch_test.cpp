@@ -510,6 +510,32 @@ TEST_F(DispatchTest, UntouchedTextColourLeavesTheColouringToThePlatform) {
     }
 }
 
+// Only the control-colour messages are answered with colours: the messages
+// just outside their range and any other leave the device context as it was,
+// even for a control whose record sets every colour.
+TEST_F(DispatchTest, OnlyColourMessagesAreAnsweredWithColours) {
+    HWND dialog = make_dialog();
+    HWND label = make_control(Label, dialog, 601, nullptr, "label");
+    WindowRecord* record = find_record(label);
+    ASSERT_NE(record, nullptr);
+    record->textColor = RGB(200, 0, 0);
+    record->backColor = RGB(0, 0, 200);
+    record->backBrush = CreateSolidBrush(RGB(0, 0, 200));
+    const UINT messages[] = {WM_CTLCOLORMSGBOX - 1, WM_CTLCOLORSTATIC + 1, WM_PAINT, WM_ERASEBKGND};
+    for (UINT message : messages) {
+        SCOPED_TRACE(message);
+        reset_dc();
+        EXPECT_EQ(control_color(message, dc_, label), 0);
+        EXPECT_EQ(GetTextColor(dc_), RGB(1, 2, 3));
+        EXPECT_EQ(GetBkColor(dc_), RGB(4, 5, 6));
+        EXPECT_EQ(GetBkMode(dc_), OPAQUE);
+    }
+    // The same record does colour a control-colour message.
+    reset_dc();
+    EXPECT_EQ(control_color(WM_CTLCOLORSTATIC, dc_, label), (INT_PTR)record->backBrush);
+    EXPECT_EQ(GetTextColor(dc_), RGB(200, 0, 0));
+}
+
 TEST_F(DispatchTest, ThePlatformHandsTheBrushToTheControl) {
     HWND dialog = make_dialog();
     HWND label = make_control(Label, dialog, 601, nullptr, "label");
@@ -878,6 +904,46 @@ TEST_F(DispatchTest, AControlDestroyedBeforeItsDialogTakesItsRecordWithIt) {
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(kept->callback, control_callback);
     }
+}
+
+// A class whose windows put a procedure of their own in front of the class's
+// as they are created; that procedure answers WHO_IS_IN_FRONT with a mark and
+// passes everything else on to the class's.
+const UINT WHO_IS_IN_FRONT = WM_APP + 7;
+const LRESULT OWN_FRONT_MARK = 0x5A;
+LRESULT CALLBACK own_front_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK self_subclassing_class(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)own_front_procedure);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+LRESULT CALLBACK own_front_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WHO_IS_IN_FRONT) return OWN_FRONT_MARK;
+    return CallWindowProcA(self_subclassing_class, window, message, wParam, lParam);
+}
+
+// A control that already stands behind a procedure other than its class's
+// keeps it: the toolkit's does not go in front, every message still reaches
+// the control's own, and the record, no longer tied to the control's window,
+// goes with its dialog's.
+TEST_F(DispatchTest, AControlWithAProcedureOfItsOwnKeepsItAndItsRecordGoesWithTheDialog) {
+    register_test_class("VornelleSelfSubclassing", self_subclassing_class);
+    HWND dialog = make_dialog();
+    HWND control = add_control(CustomClass, "VornelleSelfSubclassing", dialog, 905, "x", nullptr,
+                               10, 10, 50, 20, WS_CHILD | WS_VISIBLE, 0, control_callback);
+    ASSERT_NE(control, (HWND)0);
+    ASSERT_NE(find_record(control), nullptr);
+    EXPECT_EQ((WNDPROC)GetWindowLongPtrA(control, GWLP_WNDPROC), (WNDPROC)own_front_procedure);
+    EXPECT_EQ(SendMessageA(control, WHO_IS_IN_FRONT, 0, 0), OWN_FRONT_MARK);
+    EXPECT_FALSE(watch_control(control));
+    EXPECT_EQ((WNDPROC)GetWindowLongPtrA(control, GWLP_WNDPROC), (WNDPROC)own_front_procedure);
+
+    ASSERT_TRUE(DestroyWindow(control));
+    EXPECT_NE(find_record(control), nullptr) << "the record went with a window it is not tied to";
+    ASSERT_TRUE(DestroyWindow(dialog));
+    EXPECT_EQ(find_record(control), nullptr);
+    EXPECT_EQ(find_record(dialog), nullptr);
 }
 
 // The window-long query as the toolkit makes it (GetWindowLongPtrA, which the

@@ -1,7 +1,7 @@
 // Image controls: the reading of image names, the bitmap-resource test on this
 // program's own resources (image_tests.rc), the choice between bitmap and icon
-// and its styles, and the images that add_control loads, attaches, sizes and
-// releases with the dialog.
+// and its styles, the images that add_control loads, attaches, sizes and
+// releases with the dialog, and the controls that get none.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -200,15 +200,21 @@ INSTANTIATE_TEST_SUITE_P(
         // No such bitmap: an icon control, SS_ICON in place of the bitmap bits,
         // other bits kept...
         TypeCase{"ImageIcon", Image, "PICTURE", 0x5000000E, RECORD_IMAGE_ICON, 0x50000003},
-        TypeCase{"FittedImageIconKeepsCentring", FittedImage, "#43", 0x5080020E,
-                 RECORD_IMAGE_ICON, 0x50800203},
+        TypeCase{"FittedImageIconKeepsCentring", FittedImage, "#43", 0x5080020E, RECORD_IMAGE_ICON,
+                 0x50800203},
         // ... whether or not an icon of that name exists.
-        TypeCase{"ImageNoIcon", Image, "NO_SUCH_IMAGE", 0x5000000E, RECORD_IMAGE_ICON,
-                 0x50000003},
+        TypeCase{"ImageNoIcon", Image, "NO_SUCH_IMAGE", 0x5000000E, RECORD_IMAGE_ICON, 0x50000003},
         TypeCase{"ImageButtonIcon", ImageButton, "PICTURE", 0x50010080, RECORD_IMAGE_ICON,
                  0x50010040},
-        TypeCase{"DefaultImageButtonNoIcon", FittedImageButton, "#", 0x50000081,
-                 RECORD_IMAGE_ICON, 0x50000041}));
+        TypeCase{"DefaultImageButtonNoIcon", FittedImageButton, "#", 0x50000081, RECORD_IMAGE_ICON,
+                 0x50000041},
+        // Kinds without an image, below and above the image kinds, get neither
+        // flag, and their style stays as it was, bitmap bits included.
+        TypeCase{"TextBoxUntouched", TextBox, "LOGO", 0x50010080, 0, 0x50010080},
+        TypeCase{"PushButtonUntouched", PushButton, "PICTURE", 0x50010081, 0, 0x50010081},
+        TypeCase{"CustomClassUntouched", CustomClass, "#42", 0x5000000E, 0, 0x5000000E},
+        TypeCase{"CanvasUntouched", Canvas, "LOGO", 0x5000000E, 0, 0x5000000E},
+        TypeCase{"ComboBoxUntouched", ComboBox, "#43", 0x50010080, 0, 0x50010080}));
 
 // ---- Images on real controls -----------------------------------------------
 
@@ -449,6 +455,92 @@ TEST_F(ImageControlTest, TheImageAControlHandsBackIsDestroyedAsItsTypeNeeds) {
             EXPECT_TRUE(is_icon(record->image));
         } else {
             EXPECT_EQ(GetObjectType(before), 0u);
+            EXPECT_EQ(GetObjectType(record->image), (DWORD)OBJ_BITMAP);
+        }
+    }
+}
+
+// A control whose record calls for no image, by its kind or by having neither
+// image flag, is given none: nothing is loaded or shown, and the record owns
+// nothing. Only the image kinds may become the dialog's default button.
+TEST_F(ImageControlTest, NothingIsAttachedWhereTheRecordCallsForNoImage) {
+    struct Case {
+        const char* label;
+        int32_t kind;
+        uint32_t imageFlags;
+        bool becomesDefault;
+    };
+    const Case cases[] = {
+        {"custom class, bitmap flag", CustomClass, RECORD_IMAGE_BITMAP, false},
+        {"push button, bitmap flag", PushButton, RECORD_IMAGE_BITMAP, false},
+        {"text box, icon flag", TextBox, RECORD_IMAGE_ICON, false},
+        {"combo box, bitmap flag", ComboBox, RECORD_IMAGE_BITMAP, false},
+        {"list box, icon flag", ListBox, RECORD_IMAGE_ICON, false},
+        {"image button, neither flag", ImageButton, 0, true},
+        {"fitted image button, neither flag", FittedImageButton, 0, true},
+    };
+    int32_t id = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        HWND dialog = pixel_dialog();
+        const uint32_t style = WS_CHILD | WS_TABSTOP | BS_BITMAP | BS_DEFPUSHBUTTON;
+        HWND control = CreateWindowExA(0, "BUTTON", nullptr, style, 10, 10, 40, 40, dialog,
+                                       (HMENU)(INT_PTR)++id, GetModuleHandleA(NULL), nullptr);
+        ASSERT_NE(control, nullptr);
+        WindowRecord* record =
+            create_record(control, dialog, RECORD_PIXELS | RECORD_CONTROL | c.imageFlags, c.kind);
+        ASSERT_NE(record, nullptr);
+
+        finish_image_control(record, id, "#42", style, 40, 40, 40, 40);
+
+        EXPECT_EQ(record->image, nullptr);
+        EXPECT_EQ(SendMessageA(control, BM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+        EXPECT_EQ(SendMessageA(control, BM_GETIMAGE, IMAGE_ICON, 0), 0);
+        EXPECT_EQ(record->canvasDc, nullptr);
+        EXPECT_EQ(LOWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)) == id, c.becomesDefault);
+    }
+    // A control whose record could not be made: nothing is done for it.
+    finish_image_control(nullptr, 50, "#42", BS_BITMAP, 40, 40, 40, 40);
+}
+
+// A control may answer the set-image message with the very image it was just
+// given (as one that hands back what it holds once it holds it). That image is
+// the record's and is kept, not destroyed as a previous one would be.
+LRESULT CALLBACK answer_with_the_image_set(HWND window, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
+    if (message == STM_SETIMAGE || message == BM_SETIMAGE) return lParam;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(ImageControlTest, AnImageTheControlHandsStraightBackIsKept) {
+    struct Case {
+        const char* label;
+        int32_t kind;
+        uint32_t imageFlag;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"bitmap", Image, RECORD_IMAGE_BITMAP, "LOGO"},
+        {"icon", ImageButton, RECORD_IMAGE_ICON, "PICTURE"},
+    };
+    const char* className =
+        vornelle_test::register_test_class("VornelleHandsImageBack", answer_with_the_image_set);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        HWND dialog = pixel_dialog();
+        HWND control = CreateWindowExA(0, className, nullptr, WS_CHILD, 10, 10, 40, 40, dialog,
+                                       (HMENU)30, GetModuleHandleA(NULL), nullptr);
+        ASSERT_NE(control, nullptr);
+        WindowRecord* record =
+            create_record(control, dialog, RECORD_PIXELS | RECORD_CONTROL | c.imageFlag, c.kind);
+        ASSERT_NE(record, nullptr);
+
+        finish_image_control(record, 30, c.name, 0, 40, 40, 40, 40);
+
+        ASSERT_NE(record->image, nullptr);
+        if (c.imageFlag == RECORD_IMAGE_ICON) {
+            EXPECT_TRUE(is_icon(record->image));
+        } else {
             EXPECT_EQ(GetObjectType(record->image), (DWORD)OBJ_BITMAP);
         }
     }

@@ -627,4 +627,87 @@ TEST_F(ModalTest, DialogClosedBySentMessageWhileIdleEndsTheLoop) {
     EXPECT_EQ(endCode, 0);
 }
 
+DWORD WINAPI send_close_now(void*) {
+    SendMessageA(scene.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return 0;
+}
+
+// Leaves this thread with a message sent from another thread that closes the
+// dialog, and a message posted to the thread, both waiting for the next poll.
+void CALLBACK close_and_post_for_the_next_poll(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(0, id);
+    scene.thread = CreateThread(0, 0, send_close_now, 0, 0, 0);
+    DWORD start = GetTickCount();
+    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) &&
+           GetTickCount() - start < 5000) {
+        Sleep(1);
+    }
+    PostThreadMessageA(GetCurrentThreadId(), VANISH_MESSAGE, 0, 0);
+}
+
+bool dialogAliveAtDispatch;
+LRESULT WINAPI watch_dispatch_of_the_dialog(const MSG* message) {
+    if (message->message == VANISH_MESSAGE) dialogAliveAtDispatch = IsWindow(scene.dialog) != 0;
+    return watch_dispatch(message);
+}
+
+// A poll first handles what other threads sent, and only then hands out a
+// queued message: when what was sent ends the dialog, the message taken in
+// the same poll is still translated and dispatched, and the loop then ends.
+TEST_F(ModalTest, AMessageTakenInThePollThatEndedTheDialogIsStillDispatched) {
+    scene.dialog = make_dialog();
+    int32_t endCode = 6;
+    vanishTranslated = vanishDispatched = 0;
+    dialogAliveAtDispatch = true;
+    SetTimer(0, 0, 20, close_and_post_for_the_next_poll);
+    bool safety;
+    {
+        ScopedImportPatch translate("user32.dll", "TranslateMessage", (void*)watch_translate);
+        ScopedImportPatch dispatch("user32.dll", "DispatchMessageA",
+                                   (void*)watch_dispatch_of_the_dialog);
+        ASSERT_NE(translate.original, nullptr);
+        ASSERT_NE(dispatch.original, nullptr);
+        platformTranslate = (BOOL(WINAPI*)(const MSG*))translate.original;
+        platformDispatch = (LRESULT(WINAPI*)(const MSG*))dispatch.original;
+        safety = run_modal(scene.dialog, nullptr, &endCode, 8000);
+    }
+    EXPECT_FALSE(safety) << "the loop did not end with the dialog";
+    EXPECT_FALSE(IsWindow(scene.dialog));
+    EXPECT_EQ(endCode, 0);
+    EXPECT_EQ(vanishTranslated, 1);
+    EXPECT_EQ(vanishDispatched, 1);
+    EXPECT_FALSE(dialogAliveAtDispatch) << "the message was not taken after the dialog ended";
+}
+
+// end_dialog from a thread that cannot destroy the dialog puts back only what
+// it changed: an owner it found enabled stays enabled, and a dialog without
+// an owner touches none.
+TEST_F(ModalTest, AnOwnerEnabledBeforeAFailedDestroyStaysEnabled) {
+    for (bool withOwner : {true, false}) {
+        SCOPED_TRACE(withOwner ? "an enabled owner" : "no owner");
+        scene.owner = withOwner ? make_owner() : 0;
+        scene.dialog = make_dialog(scene.owner);
+        HANDLE thread = CreateThread(0, 0, end_from_other_thread, 0, 0, 0);
+        ASSERT_NE(thread, (HANDLE)0);
+        // This thread answers the close that end_dialog sends while it waits.
+        DWORD start = GetTickCount();
+        while (MsgWaitForMultipleObjects(1, &thread, FALSE, 5000, QS_ALLINPUT) ==
+                   WAIT_OBJECT_0 + 1 &&
+               GetTickCount() - start < 5000) {
+            MSG message;
+            while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+        }
+        EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+        CloseHandle(thread);
+        EXPECT_TRUE(IsWindow(scene.dialog)) << "another thread destroyed the dialog";
+        if (withOwner) {
+            EXPECT_TRUE(IsWindowEnabled(scene.owner));
+        }
+        DestroyWindow(scene.dialog);
+    }
+}
+
 }  // namespace

@@ -328,6 +328,20 @@ TEST_F(RegistryTest, SecondRecordForTheSameWindowFailsWithCode5AndLeavesTheFirst
     EXPECT_EQ(std::memcmp(first, &before, sizeof before), 0);
 }
 
+// The refusals stand whether or not the caller gives a place for the code.
+TEST_F(RegistryTest, ARefusedRecordIsRefusedAlsoWithoutAPlaceForTheCode) {
+    HWND d = top_window();
+    WindowRecord* first = dialog_record(d);
+    HWND lone = child_window(d);
+    EXPECT_EQ(create_record(d, 0, RECORD_DIALOG | RECORD_UNITS, 0), nullptr);
+    EXPECT_EQ(create_record(lone, lone, RECORD_CONTROL | RECORD_PIXELS, 5), nullptr);
+    EXPECT_EQ(find_record(lone), nullptr);
+    EXPECT_EQ(find_record(d), first);
+    EXPECT_EQ(first->flags, (uint32_t)(RECORD_DIALOG | RECORD_PIXELS));
+    EXPECT_EQ(windowRegistry.registryHead, first);
+    EXPECT_EQ(first->nextRecord, nullptr);
+}
+
 struct FailingAllocator {
     SystemAllocator saved = systemAllocator;
     FailingAllocator() {
@@ -658,6 +672,31 @@ TEST_F(RegistryTest, DestroyingAControlLeavesItsDialogAndSiblings) {
     EXPECT_EQ(r, nullptr);
 }
 
+// A dialog another dialog's record names as its parent (a dialog it owns) is
+// no control of it: it stays, with what it owns, when that dialog goes.
+TEST_F(RegistryTest, DestroyingADialogLeavesTheDialogsItOwns) {
+    HWND d = top_window();
+    dialog_record(d);
+    HWND control = child_window(d);
+    control_record(control, d);
+    HWND owned = top_window();
+    WindowRecord* ownedRecord = create_record(owned, d, RECORD_DIALOG | RECORD_PIXELS, 0);
+    ASSERT_NE(ownedRecord, nullptr);
+    HBITMAP image = bitmap();
+    ownedRecord->image = image;
+    ownedRecord->flags |= RECORD_IMAGE_BITMAP;
+    HWND ownedControl = child_window(owned);
+    control_record(ownedControl, owned);
+
+    EXPECT_TRUE(destroy_record(d));
+    EXPECT_EQ(find_record(d), nullptr);
+    EXPECT_EQ(find_record(control), nullptr);
+    EXPECT_EQ(find_record(owned), ownedRecord);
+    EXPECT_NE(find_record(ownedControl), nullptr);
+    EXPECT_EQ(ownedRecord->parent, d);
+    EXPECT_TRUE(gdi_alive(image));
+}
+
 // ---- destroy_record: what is released --------------------------------------
 
 // Who owns a background brush: a brush goes with the last record that holds
@@ -822,6 +861,59 @@ TEST_F(RegistryTest, UntouchedRecordCallsNoReleaseFunction) {
     }
     EXPECT_EQ(find_record(c), nullptr);
     EXPECT_EQ(releaseCalls, 0);
+}
+
+// DeleteObject as the platform answers it, counting the calls for one handle.
+HGDIOBJ watchedObject;
+int watchedDeletes;
+BOOL WINAPI count_watched_delete(HGDIOBJ object) {
+    if (object == watchedObject) ++watchedDeletes;
+    return platformDeleteObject(object);
+}
+
+// Records that go together in one destruction and hold one brush: each
+// record waiting its turn still holds it, so the brush is deleted once, by
+// the last of them, and not while one that still paints with it remains.
+TEST_F(RegistryTest, ABrushSharedByRecordsThatGoTogetherIsDeletedOnce) {
+    struct Case {
+        const char* what;
+        bool dialogHolds;
+        bool controlHolds;
+        bool innerHolds;  // a control inside the control
+    };
+    const Case cases[] = {
+        {"the dialog and its control", true, true, false},
+        {"a control and the control inside it", false, true, true},
+        {"the dialog and a control inside its control", true, false, true},
+        {"all three", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND d = top_window();
+        HWND control = child_window(d);
+        HWND inner = child_window(control);
+        WindowRecord* records[] = {dialog_record(d), control_record(control, d),
+                                   control_record(inner, control)};
+        const bool holds[] = {c.dialogHolds, c.controlHolds, c.innerHolds};
+        HBRUSH shared = brush(RED);
+        for (int i = 0; i < 3; ++i) {
+            if (!holds[i]) continue;
+            records[i]->backColor = RED;
+            records[i]->backBrush = shared;
+        }
+        watchedObject = shared;
+        watchedDeletes = 0;
+        {
+            vornelle_test::ScopedImportPatch del("gdi32.dll", "DeleteObject",
+                                                 (void*)count_watched_delete);
+            ASSERT_NE(del.original, nullptr);
+            platformDeleteObject = (BOOL(WINAPI*)(HGDIOBJ))del.original;
+            EXPECT_TRUE(destroy_record(d));
+        }
+        EXPECT_EQ(watchedDeletes, 1);
+        EXPECT_FALSE(gdi_alive(shared));
+        EXPECT_EQ(windowRegistry.registryHead, nullptr);
+    }
 }
 
 TEST_F(RegistryTest, ImageIsReleasedAsTheFlagsSayItIs) {
