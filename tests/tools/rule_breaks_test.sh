@@ -24,11 +24,12 @@ from rule_breaks import RULE_BREAKS as R; print(R[0]['file'])")
 before=$(python3 -c "import sys; sys.path.insert(0, '$src/tools/lib'); \
 from rule_breaks import RULE_BREAKS as R; print(R[0]['before'])")
 
+cp "$src/$first_file" "$work/as-it-was"
 check "change 1 is made in the copy, which it names" \
   bash -c '[ "$("$1" apply "$2" 1)" = "$3" ]' _ "$tool" "$copy" "$first_file"
 differs() { ! cmp -s "$1" "$2"; }
 check "the copy's file differs from the tree's" differs "$src/$first_file" "$copy/$first_file"
-check "the tree's own file is as it was" git -C "$src" diff --quiet -- "$first_file"
+check "the tree's own file is as it was" cmp -s "$src/$first_file" "$work/as-it-was"
 fails() { ! "$tool" "$@" >"$out" 2>&1; }
 check "made once, it no longer applies and says so" fails apply "$copy" 1
 check "... naming the file" grep -q "no longer applies to $first_file" "$out"
