@@ -2,9 +2,11 @@
 # What stays of the pass phrases in the program's memory: RUNS runs (default
 # 12) of bench/tools/memory_probe.cpp, each pressing PRESSES times (default 5),
 # summed up as the number of runs in which each kind of copy was found. The
-# table goes into docs/security.md as the block "memory ARCH" (tools/figures),
-# unless APP_EXE names another vornelle.exe to probe; each run's own output is
-# kept in BUILD/memory-logs. Runs inside the Wine session of a build folder, as
+# table goes into docs/security.md as the block "memory ARCH Wine N", N the
+# session's Wine (tools/figures), unless APP_EXE names another vornelle.exe to
+# probe or the page has no block for that Wine; each run's own output is kept
+# in BUILD/memory-logs. A probe that could not read the heap's blocks says why
+# in one line. Runs inside the Wine session of a build folder, as
 # `make memory` starts it:
 #   tools/in-session ARCH --build build/bench vornelle memory_probe -- bench/memory.sh
 set -uo pipefail
@@ -78,9 +80,19 @@ table=$(cat <<EOF
 EOF
 )
 echo "$table"
+unread=$(grep -h -m1 '^heap-layout read no' "$logs"/run-*.txt | head -1)
+if [ -n "$unread" ]; then
+  echo "memory: the probe could not read this Wine's heap blocks (${unread#heap-layout read no }), so copies in them count as private memory"
+fi
 if [ -n "${APP_EXE:-}" ]; then
   echo "memory: APP_EXE is another program; docs/security.md is left as it is"
   exit 0
 fi
-"$root/tools/figures" write "memory $VORNELLE_ARCH" \
+wine_major=$(timeout 60 wine --version | sed -n 's/^wine-\([0-9]*\)[.].*/\1/p')
+block="memory $VORNELLE_ARCH Wine ${wine_major:-?}"
+if ! grep -qxF "<!-- $block: begin -->" "$root/docs/security.md"; then
+  echo "memory: docs/security.md has no block '$block'; it is left as it is"
+  exit 0
+fi
+"$root/tools/figures" write "$block" \
   "RUNS=$RUNS runs of PRESSES=$PRESSES presses, 500 ms after each" <<<"$table"

@@ -88,11 +88,11 @@ check "a write in a changed tree says so" grep -qF "\`$head\` with changes not c
 git checkout -q -- tools/figures
 
 cp "$repo/docs/security.md" "$work/security.md"
-sed -i '/^<!-- memory i686: begin -->$/d' "$repo/docs/security.md"
-echo x | figures write "memory i686" "RUNS=1"
+sed -i '/^<!-- memory i686 Wine 8: begin -->$/d' "$repo/docs/security.md"
+echo x | figures write "memory i686 Wine 8" "RUNS=1"
 check "a write to a block without its markers fails" [ $? -ne 0 ]
 check "... as it was, but for the marker removed" \
-  cmp -s <(sed '/^<!-- memory i686: begin -->$/d' "$work/security.md") "$repo/docs/security.md"
+  cmp -s <(sed '/^<!-- memory i686 Wine 8: begin -->$/d' "$work/security.md") "$repo/docs/security.md"
 cp "$work/security.md" "$repo/docs/security.md"
 
 # Each broken page: what breaks it (a sed script on docs/performance.md), and
