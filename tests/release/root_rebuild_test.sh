@@ -14,10 +14,7 @@ set -uo pipefail
 src=$(cd "$1" && pwd)
 work=$2
 source "$src/tests/support/checks.sh"
-skip() { echo "skipped: $*"; exit 77; }
-command -v mmdebstrap >/dev/null || skip "no mmdebstrap (set-up installs it)"
-timeout 20 bwrap --unshare-all --ro-bind / / true 2>/dev/null || skip "no user namespace here"
-[ "$(id -u)" -ne 0 ] || id vornelle-verify >/dev/null 2>&1 || skip "no user vornelle-verify (make setup)"
+source "$src/tests/support/unprivileged_roots.sh"
 fresh_work_folder "$work"
 work=$(cd "$work" && pwd)
 chmod 755 "$work"
