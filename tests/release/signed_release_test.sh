@@ -281,7 +281,9 @@ hostile_cases=(
   "a local header that names another file|local-header-disagrees||not a zip Python's zipfile reads: File name in directory 'README.md' and header b'README.mD' differ"
   "bytes added inside the certificate table|padded-certificate-table|ca|not the rebuilt exe with its signature as osslsigncode attaches it"
   "a second directory behind a zip64 end record in the last entry's comment|hidden-directory|key|not the project's packing of its entries"
-  "an extra field that renames README.md to vornelle.exe|renamed-readme||not the project's packing of its entries"
+  # Debian 12's zipfile reads the entry as README.md, which the repacking
+  # refuses; Debian 13's takes the name the field gives, a second vornelle.exe.
+  "an extra field that renames README.md to vornelle.exe|renamed-readme||not the project's packing of its entries\|entry vornelle.exe: listed twice"
   "LICENSE a symbolic link made by another system than Unix|foreign-link||not the project's packing of its entries"
   "vornelle.exe setuid, world-writable, owned by another user|setuid-exe||not the project's packing of its entries"
   "the genuine files packed by another tool|deflated||not the project's packing of its entries"
