@@ -95,7 +95,7 @@ def check_signature_shape(signature):
     """The signature holds no unsigned attribute (no time stamp, nothing that
     its signer did not sign), as openssl's reading of it shows; osslsigncode
     verify accepts them, and the packing adds none."""
-    code, printed = run(["openssl", "pkcs7", "-inform", "DER", "-in", signature, "-print",
+    code, printed = run(["openssl", "pkcs7", "-inform", "PEM", "-in", signature, "-print",
                          "-noout"], merge=False, cap=16 * 1024 * 1024)
     lines = [line.strip() for line in printed.splitlines()]
     marks = [i for i, line in enumerate(lines) if line == b"unauth_attr:"]
@@ -105,10 +105,14 @@ def check_signature_shape(signature):
 
 
 def without_signature(path, exe, work):
-    """(the program without its signature, the signature's DER file), from
-    osslsigncode; (exe, None) when the exe at path carries no signature."""
-    signature, out = os.path.join(work, "signature.der"), os.path.join(work, "unsigned.exe")
-    code, output = run(["osslsigncode", "extract-signature", "-in", path, "-out", signature])
+    """(the program without its signature, the signature as a PEM file), from
+    osslsigncode; (exe, None) when the exe at path carries no signature. PEM,
+    because osslsigncode 2.5 (Debian 12's) extracts the whole certificate-table
+    entry, header and padding, where later ones extract the signature alone;
+    as PEM both give the signature alone."""
+    signature, out = os.path.join(work, "signature.pem"), os.path.join(work, "unsigned.exe")
+    code, output = run(["osslsigncode", "extract-signature", "-pem", "-in", path, "-out",
+                        signature])
     if code != 0:
         return exe, None
     code, output = run(["osslsigncode", "remove-signature", "-in", path, "-out", out])
