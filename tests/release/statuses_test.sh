@@ -68,6 +68,8 @@ while os.path.exists(flag):
                 continue
             with open("/proc/%s/cmdline" % pid, "rb") as file:
                 command = file.read().replace(b"\0", b" ").decode(errors="replace")[:120]
+            if not command:  # ending (its memory already gone): seen while it ran
+                continue
             table[int(pid)] = (int(fields[1]), os.stat("/proc/%s" % pid).st_uid, command)
         except (OSError, IndexError):
             pass
